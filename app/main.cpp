@@ -1,0 +1,40 @@
+// Entry: module start-up in dependency order, the program body, termination.
+#include <cstdio>
+#include <exception>
+
+#include "app/lautdreher.h"
+#include "lib/qv_konsole.h"
+#include "lib/qv_utils.h"
+#include "rtl/exceptions.h"
+#include "rtl/format_settings.h"
+#include "rtl/stdout_writer.h"
+#include "rtl/system.h"
+
+namespace {
+
+// An error that escapes the top-level handler, usually because standard output itself
+// failed: reported on standard error, since standard output cannot show it.
+int DefaultReport(const char* class_name, const char* message) {
+  std::fprintf(stderr, "Laufzeitfehler: %s: %s\n", class_name, message);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int status = 0;
+  try {
+    rtl::SystemStart(argc, argv);
+    rtl::InitFormatSettings();
+    qv::KonsoleStartup();
+    status = lautdreher::ProgramBody();
+  } catch (const rtl::Exception& error) {
+    status = DefaultReport(rtl::TextToUtf8(error.ClassName()).c_str(),
+                           rtl::TextToUtf8(error.Message()).c_str());
+  } catch (const std::exception& error) {
+    status = DefaultReport("Exception", error.what());
+  }
+  qv::KonsoleShutdown();
+  rtl::StdoutFinish();
+  return status;
+}

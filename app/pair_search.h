@@ -1,0 +1,46 @@
+// The pair search: candidate words, vowel analysis and swap, forward lookup, result lines.
+#pragma once
+
+#include <cstdint>
+
+#include "rtl/string_list.h"
+#include "rtl/text.h"
+
+namespace lautdreher {
+
+// The one word of a trimmed line of at least 3 code units, or false. Words are separated
+// by TAB, space, hyphen-minus and underscore.
+bool ExtractCandidate(rtl::TextView line, rtl::Text& word);
+
+// 0-based positions of the two vowels of an accepted word.
+struct VowelPositions {
+  int32_t first = -1;
+  int32_t second = -1;
+};
+
+// Accepts a word whose lower case holds exactly two different vowels of "aeiouäöü", none
+// directly followed by its excluded partner (au, äu, eu, ei, ie).
+bool AnalyseVowels(rtl::TextView word, VowelPositions& positions);
+
+// The word with its two vowels exchanged, each taking the case of the place it moves to.
+rtl::Text SwapVowels(rtl::TextView word, VowelPositions positions);
+
+// "%s \t %s": word, blank, TAB, blank, swapped word.
+rtl::Text ResultLine(rtl::TextView word, rtl::TextView swapped);
+
+// The console steps that the search runs at its fixed points.
+class SearchProgress {
+ public:
+  virtual ~SearchProgress() = default;
+  virtual void Start() = 0;
+  // True when the search is to stop (the abort output has then run).
+  virtual bool AbortPoll() = 0;
+  virtual void Update(int64_t processed, int64_t analysed, int32_t results) = 0;
+  virtual void Complete() = 0;
+};
+
+// Replaces the lines of `word_list` by the result lines and sets `analysed` to the number
+// of candidates. False when the progress's abort poll stopped it. Failures pass through.
+bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& progress);
+
+}  // namespace lautdreher

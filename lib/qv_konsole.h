@@ -1,0 +1,58 @@
+// The console module: text output, the start-up snapshot of the console, the cursor,
+// line clearing and the keyboard. Console positions are 1-based.
+#pragma once
+
+#include <cstdint>
+
+#include "rtl/text.h"
+
+namespace qv {
+
+// Start-up snapshot; all metrics are 0 when ConsoleMissing.
+struct KonsoleState {
+  int InputHandle = 0;
+  int OutputHandle = 1;
+  int ErrorHandle = 2;
+  bool ConsoleMissing = true;
+  int16_t MaxWindowWidth = 0, MaxWindowHeight = 0;
+  int16_t WindowLeft = 0, WindowTop = 0, WindowRight = 0, WindowBottom = 0;
+  int16_t BufferWidth = 0, BufferHeight = 0;
+  int16_t WindowWidth = 0, WindowHeight = 0;
+};
+
+// Takes the snapshot and sets the console modes; runs once before the program body.
+void KonsoleStartup();
+// Gives the console back as it was found (terminal modes); runs at every way out.
+void KonsoleShutdown();
+const KonsoleState& Konsole();
+inline bool ConsoleMissing() { return Konsole().ConsoleMissing; }
+inline int16_t WindowHeight() { return Konsole().WindowHeight; }
+
+// Write the text (WriteLine: with CR LF, as one write) and flush. Raise EInOutError when
+// standard output cannot be written.
+void WriteText(rtl::TextView text);
+void WriteLine(rtl::TextView text);
+
+// The program name, version and build tag; the attribution line; the contact line.
+void WriteBanner(rtl::TextView year, rtl::TextView version);
+
+// 1-based cursor position; 0 without a console or when the console does not answer.
+int32_t CursorColumn();
+int32_t CursorRow();
+// Moves the cursor; nothing happens without a console or for a position below 1.
+void SetCursor(int16_t column, int16_t row);
+// Blanks the cells from the cursor to the end of its line; the cursor stays.
+void ClearToLineEnd();
+
+// True when a key event is queued; never blocks, consumes nothing.
+bool InputPending();
+// Blocks for a key press with a character and returns it; returns 0 at once when the
+// keyboard cannot be read (no terminal, end of input).
+char16_t WaitForKey();
+// Consumes queued key events up to and including the first Escape press; never blocks.
+bool EscapePressed();
+
+void SetRawOutput(bool raw);
+void SetProcessedInput(bool on);
+
+}  // namespace qv

@@ -1,0 +1,35 @@
+// The console module's platform contract: one implementation per operating system.
+#pragma once
+
+#include <cstdint>
+
+#include "lib/qv_konsole.h"
+
+namespace qv::terminal {
+
+// One key event as the console module sees it. Terminals report no releases.
+struct KeyEvent {
+  bool key_down = true;
+  uint16_t virtual_key = 0;  // 0x1B for Escape
+  char16_t character = 0;    // 0 for keys without a character
+};
+
+// Fills the snapshot (handles, ConsoleMissing, metrics) and prepares the keyboard.
+void Startup(KonsoleState& state);
+// Restores whatever Startup changed.
+void Shutdown();
+
+// Cursor position query; false when the console gives none.
+bool QueryCursor(int32_t& column, int32_t& row);
+void MoveCursor(int16_t column, int16_t row);
+void ClearLineFromCursor();
+
+// Whether a key event can be read without blocking.
+bool KeyQueued();
+// Reads one key event; blocks when `block`. False when none can be read.
+bool ReadKey(KeyEvent& event, bool block);
+
+void SetOutputProcessing(bool processed);
+void SetInputProcessing(bool processed);
+
+}  // namespace qv::terminal

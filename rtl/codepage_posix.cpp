@@ -1,0 +1,96 @@
+// The process code page is the LC_CTYPE codeset; codesets other than UTF-8 go through ICU.
+#include <langinfo.h>
+#include <unicode/ucnv.h>
+
+#include <memory>
+
+#include "rtl/codepage.h"
+#include "rtl/exceptions.h"
+#include "rtl/utf8.h"
+
+namespace rtl {
+namespace {
+
+struct ConverterCloser {
+  void operator()(UConverter* c) const { ucnv_close(c); }
+};
+
+struct AnsiState {
+  bool is_utf8 = true;
+  std::string codeset = "UTF-8";
+  std::unique_ptr<UConverter, ConverterCloser> converter;
+};
+
+AnsiState& State() {
+  static AnsiState state;
+  return state;
+}
+
+bool IsUtf8Codeset(const std::string& codeset) {
+  static const char* const kUtf8Names[] = {"UTF-8", "UTF8", "ANSI_X3.4-1968", "ASCII",
+                                           "US-ASCII", ""};
+  for (const char* name : kUtf8Names) {
+    if (ucnv_compareNames(codeset.c_str(), name) == 0) return true;
+  }
+  return false;
+}
+
+UConverter* Converter() {
+  AnsiState& state = State();
+  if (!state.converter) {
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* c = ucnv_open(state.codeset.c_str(), &status);
+    if (U_FAILURE(status)) {
+      throw Exception(u"EEncodingError",
+                      u"Zeichensatz \"" + Utf8ToText(state.codeset) + u"\" wird nicht unterstützt");
+    }
+    state.converter.reset(c);
+  }
+  return state.converter.get();
+}
+
+}  // namespace
+
+void SetAnsiCodePage(const std::string& codeset) {
+  AnsiState& state = State();
+  state.codeset = codeset;
+  state.is_utf8 = IsUtf8Codeset(codeset);
+  state.converter.reset();
+}
+
+void InitAnsiCodePage() {
+  const char* codeset = nl_langinfo(CODESET);
+  SetAnsiCodePage(codeset ? codeset : "");
+}
+
+bool AnsiIsUtf8() { return State().is_utf8; }
+
+Text DecodeAnsi(std::string_view bytes) {
+  if (AnsiIsUtf8()) return DecodeUtf8Lenient(bytes);
+  UConverter* c = Converter();
+  ucnv_reset(c);
+  Text out(bytes.size() * 2 + 1, u'\0');
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t n = ucnv_toUChars(c, out.data(), static_cast<int32_t>(out.size()), bytes.data(),
+                                  static_cast<int32_t>(bytes.size()), &status);
+  if (U_FAILURE(status)) throw EEncodingError(u"Dekodierung fehlgeschlagen");
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+std::string EncodeAnsi(TextView text) {
+  if (AnsiIsUtf8()) return EncodeUtf8(text);
+  UConverter* c = Converter();
+  ucnv_reset(c);
+  const int32_t capacity =
+      UCNV_GET_MAX_BYTES_FOR_STRING(static_cast<int32_t>(text.size()), ucnv_getMaxCharSize(c));
+  std::string out(static_cast<size_t>(capacity) + 1, '\0');
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t n = ucnv_fromUChars(c, out.data(), static_cast<int32_t>(out.size()), text.data(),
+                                    static_cast<int32_t>(text.size()), &status);
+  if (U_FAILURE(status)) throw EEncodingError(u"Kodierung fehlgeschlagen");
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+}  // namespace rtl

@@ -1,0 +1,81 @@
+// Collation through ICU at secondary strength, so that case differences compare equal.
+#include <clocale>
+#include <memory>
+#include <unicode/ucol.h>
+
+#include "rtl/collation.h"
+#include "rtl/exceptions.h"
+
+namespace rtl {
+namespace {
+
+struct CollatorCloser {
+  void operator()(UCollator* c) const { ucol_close(c); }
+};
+
+std::unique_ptr<UCollator, CollatorCloser>& Collator() {
+  static std::unique_ptr<UCollator, CollatorCloser> collator;
+  return collator;
+}
+
+UCollator* Current() {
+  if (!Collator()) SetCollationLocale("");
+  return Collator().get();
+}
+
+}  // namespace
+
+std::string CollationLocaleFromName(const std::string& lc_collate) {
+  const std::string cut = lc_collate.substr(0, lc_collate.find_first_of(".@"));
+  // ICU's own mapping of C/POSIX is en_US_POSIX, whose tailoring is case-sensitive.
+  if (cut == "C" || cut == "POSIX") return "";
+  return cut;
+}
+
+void SetCollationLocale(const std::string& locale) {
+  UErrorCode status = U_ZERO_ERROR;
+  UCollator* c = ucol_open(locale.empty() ? "" : locale.c_str(), &status);
+  if (U_FAILURE(status)) {
+    status = U_ZERO_ERROR;
+    c = ucol_open("", &status);
+    if (U_FAILURE(status)) throw Exception(u"ECollationError", u"Keine Sortierfolge verfügbar");
+  }
+  ucol_setStrength(c, UCOL_SECONDARY);
+  Collator().reset(c);
+}
+
+void InitCollation() {
+  const char* name = std::setlocale(LC_COLLATE, nullptr);
+  SetCollationLocale(CollationLocaleFromName(name ? name : ""));
+}
+
+int CollationCompare(TextView a, TextView b) {
+  const UCollationResult r = ucol_strcoll(Current(), a.data(), static_cast<int32_t>(a.size()),
+                                          b.data(), static_cast<int32_t>(b.size()));
+  return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+}
+
+void AppendSortKey(TextView text, std::string& key) {
+  UCollator* c = Current();
+  const size_t start = key.size();
+  size_t room = text.size() * 4 + 16;
+  for (;;) {
+    key.resize(start + room);
+    const int32_t n =
+        ucol_getSortKey(c, text.data(), static_cast<int32_t>(text.size()),
+                        reinterpret_cast<uint8_t*>(key.data() + start), static_cast<int32_t>(room));
+    if (n <= static_cast<int32_t>(room)) {
+      key.resize(start + static_cast<size_t>(n) - 1);  // drop the terminating zero byte
+      return;
+    }
+    room = static_cast<size_t>(n);
+  }
+}
+
+std::string SortKey(TextView text) {
+  std::string key;
+  AppendSortKey(text, key);
+  return key;
+}
+
+}  // namespace rtl

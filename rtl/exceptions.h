@@ -1,0 +1,61 @@
+// The error family: every error the program raises derives from rtl::Exception.
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "rtl/text.h"
+
+namespace rtl {
+
+// Root of the family: a class name (as the top-level handler prints it) and a message.
+class Exception : public std::exception {
+ public:
+  Exception(Text class_name, Text message);
+  const Text& ClassName() const { return class_name_; }
+  const Text& Message() const { return message_; }
+  const char* what() const noexcept override { return what_.c_str(); }
+
+ private:
+  Text class_name_;
+  Text message_;
+  std::string what_;
+};
+
+// Standard output or a file could not be read or written. Code is the I/O result
+// (system error codes as the platform layer maps them).
+class EInOutError : public Exception {
+ public:
+  explicit EInOutError(int code);
+  int Code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// The German message of an I/O result code.
+Text IoErrorMessage(int code);
+
+// Memory ran out; raised where std::bad_alloc is translated into the family.
+class EOutOfMemory : public Exception {
+ public:
+  EOutOfMemory();
+};
+
+// A file could not be opened for reading or created for writing.
+class EFOpenError : public Exception {
+ public:
+  EFOpenError(TextView file_name, int code);
+};
+class EFCreateError : public Exception {
+ public:
+  EFCreateError(TextView file_name, int code);
+};
+
+// Bytes that are not valid in the encoding they claim.
+class EEncodingError : public Exception {
+ public:
+  explicit EEncodingError(Text message);
+};
+
+}  // namespace rtl

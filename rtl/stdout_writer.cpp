@@ -1,0 +1,104 @@
+#include "rtl/stdout_writer.h"
+
+#include <cstring>
+
+#include "rtl/exceptions.h"
+
+namespace rtl {
+namespace {
+
+constexpr size_t kBufferSize = 128;
+
+struct Writer {
+  bool open = false;
+  bool flush_each = false;
+  char buffer[kBufferSize];
+  size_t fill = 0;
+  int io_result = 0;
+};
+
+Writer& TheWriter() {
+  static Writer writer;
+  return writer;
+}
+
+bool EnsureOpen(Writer& w) {
+  if (w.open) return true;
+  const StdoutTarget target = OpenStdoutTarget();
+  if (target.io_result != 0) {
+    // Stays closed, so that the next output tries to open it again.
+    w.io_result = target.io_result;
+    return false;
+  }
+  w.open = true;
+  w.flush_each = target.terminal;
+  return true;
+}
+
+void WriteBuffer(Writer& w) {
+  if (w.fill == 0) return;
+  const int r = WriteStdoutTarget(w.buffer, w.fill);
+  if (r != 0) w.io_result = r;
+  w.fill = 0;
+}
+
+void Append(Writer& w, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const size_t room = kBufferSize - w.fill;
+    if (bytes.size() < room) {
+      std::memcpy(w.buffer + w.fill, bytes.data(), bytes.size());
+      w.fill += bytes.size();
+      return;
+    }
+    std::memcpy(w.buffer + w.fill, bytes.data(), room);
+    w.fill = kBufferSize;
+    bytes.remove_prefix(room);
+    WriteBuffer(w);
+    if (w.io_result != 0) return;  // the rest is dropped
+  }
+}
+
+void Check(Writer& w) {
+  if (w.io_result != 0) {
+    const int code = w.io_result;
+    w.io_result = 0;
+    throw EInOutError(code);
+  }
+}
+
+}  // namespace
+
+void StdoutWrite(TextView text) {
+  Writer& w = TheWriter();
+  if (EnsureOpen(w)) {
+    Append(w, EncodeForStdout(text, w.flush_each));
+    if (w.flush_each) WriteBuffer(w);
+  }
+  Check(w);
+}
+
+void StdoutWriteBytes(std::string_view bytes) {
+  Writer& w = TheWriter();
+  if (EnsureOpen(w)) {
+    Append(w, bytes);
+    WriteBuffer(w);
+  }
+  Check(w);
+}
+
+void StdoutFinish() {
+  Writer& w = TheWriter();
+  if (w.open) WriteBuffer(w);
+  w.io_result = 0;
+}
+
+bool StdoutIsTerminal() {
+  Writer& w = TheWriter();
+  if (!EnsureOpen(w)) {
+    w.io_result = 0;
+    return false;
+  }
+  return w.flush_each;
+}
+
+}  // namespace rtl

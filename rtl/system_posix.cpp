@@ -1,0 +1,60 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <climits>
+#include <clocale>
+#include <csignal>
+#include <string>
+
+#include "rtl/codepage.h"
+#include "rtl/collation.h"
+#include "rtl/system.h"
+
+namespace rtl {
+namespace {
+
+std::vector<Text>& Arguments() {
+  static std::vector<Text> arguments;
+  return arguments;
+}
+
+std::string& Argv0() {
+  static std::string argv0;
+  return argv0;
+}
+
+Text AfterLastSlash(const std::string& path) {
+  return DecodeAnsi(path.substr(path.find_last_of('/') + 1));
+}
+
+}  // namespace
+
+void SystemStart(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  InitAnsiCodePage();
+  InitCollation();
+  std::signal(SIGPIPE, SIG_IGN);
+  Argv0() = argc > 0 && argv[0] ? argv[0] : "";
+  Arguments().clear();
+  for (int k = 1; k < argc; ++k) Arguments().push_back(DecodeAnsi(argv[k]));
+}
+
+const std::vector<Text>& CommandLineArguments() { return Arguments(); }
+
+Text ProgramFileName() {
+  char path[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n > 0) return AfterLastSlash(std::string(path, static_cast<size_t>(n)));
+  return AfterLastSlash(Argv0());
+}
+
+void MessageBeep() {
+  // O_NOCTTY: a process without a terminal must not acquire one by beeping.
+  const int fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  const ssize_t ignored = ::write(fd, "\a", 1);
+  (void)ignored;
+  ::close(fd);
+}
+
+}  // namespace rtl

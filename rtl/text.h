@@ -1,0 +1,36 @@
+// UTF-16 texts and the locale-independent helpers that work on them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace rtl {
+
+// A text is a sequence of UTF-16 code units; lengths and positions count units.
+using Text = std::u16string;
+using TextView = std::u16string_view;
+
+// Removes every leading and trailing code unit <= U+0020; U+00A0 and the like stay.
+Text Trim(TextView s);
+
+// Code-unit comparison with only ASCII a-z folded to A-Z. Callers use the sign only;
+// a proper prefix is smaller. Independent of the locale.
+int OrdinalCompare(TextView a, TextView b);
+
+// Simple one-to-one case mapping per code unit (length never changes). Surrogate halves
+// and units whose mapping would leave the BMP stay as they are.
+char16_t UpperChar(char16_t c);
+char16_t LowerChar(char16_t c);
+Text UpperCase(TextView s);
+Text LowerCase(TextView s);
+
+// Decimal digits of a signed integer, with a leading '-' when negative.
+Text IntToText(int64_t value);
+
+// Conversions between UTF-8 and UTF-16 for program-internal texts (literals, diagnostics).
+// Ill-formed input becomes U+FFFD; a lone surrogate is written as U+FFFD.
+Text Utf8ToText(std::string_view utf8);
+std::string TextToUtf8(TextView text);
+
+}  // namespace rtl

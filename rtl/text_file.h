@@ -1,0 +1,39 @@
+// Loading a text file into a string list and saving a list to a file, with the byte-order
+// mark, line-end and NUL rules of the word list and the result file.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rtl/codepage.h"
+#include "rtl/string_list.h"
+#include "rtl/text.h"
+
+namespace rtl {
+
+struct DecodedText {
+  TextEncoding encoding = TextEncoding::Ansi;
+  Text text;
+};
+
+// Detects the encoding from the byte-order mark (EF BB BF, FF FE, FE FF, else the code
+// page) and decodes the rest. Raises EEncodingError for ill-formed UTF-8 after a UTF-8
+// mark and for a single byte after a UTF-16 mark. The text is cut at its first NUL.
+DecodedText DecodeTextBytes(std::string_view bytes);
+
+// Lines end at CR LF, CR or LF; text after the last line end is a line when not empty.
+void SplitLines(TextView text, StringList& list);
+
+// Every entry followed by CR LF, in the list's encoding (the code page when it has none),
+// behind that encoding's byte-order mark (EF BB BF for a UTF-8 code page too).
+std::string EncodeTextBytes(const StringList& list);
+
+// Reads the file whole, remembers its encoding in the list and replaces the entries by
+// its lines (only once the whole text has been decoded). Raises on every failure.
+void LoadStringList(StringList& list, TextView file_name);
+
+// Writes the list as EncodeTextBytes gives it. Raises on every failure.
+void SaveStringList(const StringList& list, TextView file_name);
+
+}  // namespace rtl

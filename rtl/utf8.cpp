@@ -1,0 +1,130 @@
+#include "rtl/utf8.h"
+
+#include <cstdint>
+
+namespace rtl {
+namespace {
+
+// Decodes one sequence at bytes[pos]. Returns the code point, or -1 for an ill-formed
+// sequence; in both cases *length receives the bytes consumed (the maximal subpart for an
+// ill-formed sequence, at least 1).
+int32_t NextCodePoint(std::string_view bytes, size_t pos, size_t* length) {
+  const auto byte_at = [&](size_t k) { return static_cast<uint8_t>(bytes[k]); };
+  const uint8_t b0 = byte_at(pos);
+  *length = 1;
+  if (b0 < 0x80) return b0;
+  int trail_count;
+  int32_t value;
+  uint8_t low = 0x80;
+  uint8_t high = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    trail_count = 1;
+    value = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    trail_count = 2;
+    value = b0 & 0x0F;
+    if (b0 == 0xE0) low = 0xA0;
+    if (b0 == 0xED) high = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    trail_count = 3;
+    value = b0 & 0x07;
+    if (b0 == 0xF0) low = 0x90;
+    if (b0 == 0xF4) high = 0x8F;
+  } else {
+    return -1;
+  }
+  for (int k = 1; k <= trail_count; ++k) {
+    if (pos + k >= bytes.size()) return -1;
+    const uint8_t b = byte_at(pos + k);
+    if (b < low || b > high) return -1;
+    low = 0x80;
+    high = 0xBF;
+    value = (value << 6) | (b & 0x3F);
+    *length = k + 1;
+  }
+  return value;
+}
+
+void AppendCodePoint(int32_t cp, Text& out) {
+  if (cp > 0xFFFF) {
+    cp -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+  } else {
+    out.push_back(static_cast<char16_t>(cp));
+  }
+}
+
+}  // namespace
+
+std::optional<Text> DecodeUtf8Strict(std::string_view bytes) {
+  Text out;
+  out.reserve(bytes.size());
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    const auto b = static_cast<uint8_t>(bytes[pos]);
+    if (b < 0x80) {  // ASCII fast path
+      out.push_back(b);
+      ++pos;
+      continue;
+    }
+    size_t length;
+    const int32_t cp = NextCodePoint(bytes, pos, &length);
+    if (cp < 0) return std::nullopt;
+    AppendCodePoint(cp, out);
+    pos += length;
+  }
+  return out;
+}
+
+Text DecodeUtf8Lenient(std::string_view bytes) {
+  Text out;
+  out.reserve(bytes.size());
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    const auto b = static_cast<uint8_t>(bytes[pos]);
+    if (b < 0x80) {
+      out.push_back(b);
+      ++pos;
+      continue;
+    }
+    size_t length;
+    const int32_t cp = NextCodePoint(bytes, pos, &length);
+    AppendCodePoint(cp < 0 ? 0xFFFD : cp, out);
+    pos += length;
+  }
+  return out;
+}
+
+std::string EncodeUtf8(TextView text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  for (size_t k = 0; k < text.size(); ++k) {
+    uint32_t cp = text[k];
+    if (cp >= 0xD800 && cp <= 0xDBFF && k + 1 < text.size() && text[k + 1] >= 0xDC00 &&
+        text[k + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[k + 1] - 0xDC00);
+      ++k;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+}  // namespace rtl
