@@ -35,6 +35,12 @@ int main(int argc, char** argv) {
     status = DefaultReport("Exception", error.what());
   }
   qv::KonsoleShutdown();
-  rtl::StdoutFinish();
+  // Output that could not be written out at the end must not end as a success: the run
+  // may have stopped early, with its own report still in the buffer.
+  const int final_write = rtl::StdoutFinish();
+  if (final_write != 0 && status == 0) {
+    const rtl::EInOutError error(final_write);
+    status = DefaultReport("EInOutError", rtl::TextToUtf8(error.Message()).c_str());
+  }
   return status;
 }
