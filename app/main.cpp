@@ -24,8 +24,12 @@ int DefaultReport(const char* class_name, const char* message) {
 int main(int argc, char** argv) {
   int status = 0;
   try {
+    // Start-up order: locale and format settings, the date-name adjustments that rewrite
+    // them, the console module, then the program body.
     rtl::SystemStart(argc, argv);
     rtl::InitFormatSettings();
+    qv::AdjustDayNames();
+    qv::AdjustMonthNames();
     qv::KonsoleStartup();
     status = lautdreher::ProgramBody();
   } catch (const rtl::Exception& error) {
