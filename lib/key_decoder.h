@@ -1,0 +1,20 @@
+// The bytes that a terminal sends for keys, turned into console key events. Pure: the
+// terminal layer reads the bytes and decides how long to wait for the rest of a sequence.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "lib/terminal.h"
+
+namespace qv::terminal {
+
+// Decodes the keys at the front of `bytes`, appends their events and returns the number of
+// bytes they took. A tail that may still grow into a longer key (ESC, an unfinished ESC [
+// or ESC O sequence, part of a UTF-8 character) is left in place unless `settled` says that
+// nothing followed in time; then it is decoded as it stands. `utf8`: characters are UTF-8
+// sequences; otherwise each byte is one character of the process code page.
+size_t DecodeKeys(std::string_view bytes, bool settled, bool utf8, std::vector<KeyEvent>& events);
+
+}  // namespace qv::terminal
