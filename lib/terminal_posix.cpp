@@ -223,19 +223,18 @@ bool SameTerminal(int fd, const struct stat& output) {
 void ChooseReportSource() {
   struct stat output {};
   if (!g_output_is_terminal || ::fstat(STDOUT_FILENO, &output) != 0) return;
-  if (g_keyboard.saved && SameTerminal(STDIN_FILENO, output)) {
-    g_report_fd = STDIN_FILENO;
+  if (g_keyboard.saved) {
+    // Standard input is a terminal; when it is another one than the output's, nobody
+    // answers there and the position stays unknown.
+    if (SameTerminal(STDIN_FILENO, output)) g_report_fd = STDIN_FILENO;
     return;
   }
-  if (g_keyboard.saved) return;  // the keyboard is another terminal: nobody answers here
-  // Standard input is redirected: the answer comes back on the output's terminal, which is
-  // reachable as /dev/tty. O_NOCTTY: a process without one must not acquire it here.
+  // Standard input is redirected: the answer comes back on the output's terminal, which
+  // can be opened as /dev/tty when it is the controlling terminal of this session.
+  // O_NOCTTY: a process without one must not acquire it here.
+  if (::tcgetsid(STDOUT_FILENO) != ::getsid(0)) return;
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;
-  if (!SameTerminal(fd, output)) {
-    ::close(fd);
-    return;
-  }
   g_report_fd = fd;
   g_report_fd_owned = true;
 }
