@@ -109,6 +109,16 @@ go() { : >"$W/go"; }
 # Copies everything the program writes to the terminal into $W/raw.
 record_output() { tmux -L "$SOCKET" pipe-pane -t t "cat > $W/raw"; }
 
+# Polls until the recording holds the text (it may lag behind the program's end).
+wait_recorded() {
+  local text=$1 tries=1800
+  until grep -aqF -- "$text" "$W/raw" 2>/dev/null; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || die "the recording never showed '$text'"
+    sleep 0.1
+  done
+}
+
 expect_modes_restored() {
   [ "$(cat "$W/before")" = "$(cat "$W/after")" ] ||
     fail "terminal modes changed: before $(cat "$W/before") after $(cat "$W/after")"
@@ -125,6 +135,7 @@ tty_normal_run() {
   record_output
   go
   wait_file "$W/status"
+  wait_screen '^Analysiert: 20\.001 \| Gefunden: '
   local status
   status=$(cat "$W/status")
   [ "$status" = 0 ] || fail "exit status $status"
@@ -135,7 +146,7 @@ tty_normal_run() {
   # behind "Suche Wörter..." (column 16) on the search line.
   local row moves figures
   row=$(screen | grep -n '^Suche Wörter' | cut -d: -f1)
-  sleep 0.5  # the pipe to the recording may lag behind the screen
+  wait_recorded "Analysiert:"
   moves=$(grep -ao $'\e\\['"$row"';16H' "$W/raw" | wc -l)
   figures=$(grep -aoE '[0-9]+\.[0-9]{2}% \([0-9]+\)' "$W/raw" | wc -l)
   [ "$figures" = 21 ] || fail "expected 21 progress figures written, got $figures"
@@ -157,6 +168,7 @@ tty_escape_during_search() {
   type_bytes 1b
   kill -CONT "$(cat "$W/pid")"
   wait_file "$W/status"
+  wait_screen '^Es wurde durch den Benutzer abgebrochen!$'
   local status
   status=$(cat "$W/status")
   [ "$status" = 0 ] || fail "exit status $status"
@@ -177,11 +189,11 @@ tty_escape_before_search() {
   record_output
   go
   wait_file "$W/status"
+  wait_screen '^Es wurde durch den Benutzer abgebrochen!$'
   [ "$(cat "$W/status")" = 0 ] || fail "exit status $(cat "$W/status")"
   screen | grep -qx 'Suche Wörter\.\.\.Abbruch\.' || fail "no 'Suche Wörter...Abbruch.'"
-  screen | grep -qx 'Es wurde durch den Benutzer abgebrochen!' || fail "no abort message"
   [ -e "$W/out.txt" ] && fail "a result file was written"
-  sleep 0.5
+  wait_recorded "abgebrochen!"
   grep -aqE '% \(' "$W/raw" && fail "a progress update was written before the abort"
   grep -aqE $'Suche Wörter\\.\\.\\.(\e\\[6n)*0,00%' "$W/raw" || fail "no initial figure 0,00%"
   expect_modes_restored
@@ -251,7 +263,7 @@ EOF
   type_bytes 1b
   wait_file "$W/status"
   [ "$(cat "$W/status")" = 0 ] || fail "exit status after resuming $(cat "$W/status")"
-  screen | grep -q 'Es wurde durch den Benutzer abgebrochen!' || fail "no abort after resuming"
+  wait_screen 'Es wurde durch den Benutzer abgebrochen!'
   expect_modes_restored
 }
 
@@ -268,6 +280,7 @@ tty_keys() {
   type_bytes 61 1b 62 1b 5b 41 c3 a4 0d 78
   : >"$W/keys"
   wait_file "$W/status"
+  wait_screen '^escape=0$'
   local expected got
   expected=$(printf '%s\n' "missing=0 width=100 height=30" "pending=0" "escape=1" \
     "key=U+0062" "key=U+00E4" "key=U+000D" "Hallocursor=6,7" "key=U+0078" "escape=0")
@@ -286,6 +299,7 @@ tty_standard_input_redirected() {
   start_terminal
   go
   wait_file "$W/status" 30
+  wait_screen '^escape=0$' 30
   local expected got
   expected=$(printf '%s\n' "missing=0 width=100 height=30" "Abcursor=3,2" "pending=0" \
     "key=U+0000" "escape=0")
