@@ -86,5 +86,35 @@ TEST(KeyDecoder, SingleByteCodePageTakesEachByteAsOneCharacter) {
   EXPECT_EQ(u'a', events[0].character);
 }
 
+TEST(CursorReport, FoundAmongKeyBytes) {
+  struct ReportCase {
+    const char* name;
+    std::string bytes;
+    size_t from;
+    bool found;
+    size_t start, length;
+    int32_t row, column;
+  } cases[] = {
+      {"answer alone", "\x1b[12;40R", 0, true, 0, 8, 12, 40},
+      {"keys before and after", "ab\x1b[1;1Rc", 0, true, 2, 6, 1, 1},
+      {"Escape key right before", "\x1b\x1b[3;16R", 0, true, 1, 7, 3, 16},
+      {"arrow key before", "\x1b[A\x1b[30;100R", 0, true, 3, 9, 30, 100},
+      {"bytes before `from` are older keys", "\x1b[2;2Rx\x1b[5;6R", 1, true, 7, 6, 5, 6},
+      {"unfinished", "\x1b[12;4", 0, false, 0, 0, 0, 0},
+      {"row missing", "\x1b[;4R", 0, false, 0, 0, 0, 0},
+      {"other final byte", "\x1b[12;40H", 0, false, 0, 0, 0, 0},
+      {"too many digits", "\x1b[1234567;1R", 0, false, 0, 0, 0, 0},
+  };
+  for (const ReportCase& c : cases) {
+    CursorReport report;
+    ASSERT_EQ(c.found, FindCursorReport(c.bytes, c.from, report)) << c.name;
+    if (!c.found) continue;
+    EXPECT_EQ(c.start, report.start) << c.name;
+    EXPECT_EQ(c.length, report.length) << c.name;
+    EXPECT_EQ(c.row, report.row) << c.name;
+    EXPECT_EQ(c.column, report.column) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace qv::terminal
