@@ -270,15 +270,18 @@ EOF
 tty_keys() {
   # The keyboard functions on real key bytes: EscapePressed consumes up to the first
   # Escape, WaitForKey passes over keys without a character, Enter gives CR, and keys
-  # that arrive around a cursor position report stay queued.
+  # still unread when the cursor position is asked for stay queued.
   write_pane "$PROBE" metrics pending touch=ready until=keys escape wait wait wait \
-    text=Hallo cursor wait escape
+    touch=ready2 until=keys2 text=Hallo cursor wait escape
   start_terminal
   go
   wait_file "$W/ready"
-  # a, Escape, b, arrow up, ä, Enter, x
-  type_bytes 61 1b 62 1b 5b 41 c3 a4 0d 78
+  # a, Escape, b, arrow up, ä, Enter
+  type_bytes 61 1b 62 1b 5b 41 c3 a4 0d
   : >"$W/keys"
+  wait_file "$W/ready2"
+  type_bytes 78 79
+  : >"$W/keys2"
   wait_file "$W/status"
   wait_screen '^escape=0$'
   local expected got
