@@ -149,6 +149,15 @@ bool AskCursor(int fd, std::string& bytes, int32_t& column, int32_t& row) {
   return true;
 }
 
+// True when the keyboard can be read without stopping the process: the program's modes
+// are in effect. A job started in the background gets them here once it is brought to
+// the foreground, since a shell's fg need not send SIGCONT to a job that is running.
+bool KeyboardReady() {
+  if (g_keyboard_fd < 0) return false;
+  if (!ModesApplied(ModeSlot::kKeyboard)) ApplyModes(ModeSlot::kKeyboard);
+  return ModesApplied(ModeSlot::kKeyboard);
+}
+
 }  // namespace
 
 void Startup(KonsoleState& state) {
@@ -201,7 +210,7 @@ bool QueryCursor(int32_t& column, int32_t& row) {
   if (g_report_fd == g_keyboard_fd) {
     // The answer must neither echo nor wait for a line end, and reading it from the
     // background would stop the process: only with the program's modes in effect.
-    if (!ModesApplied(ModeSlot::kKeyboard)) return false;
+    if (!KeyboardReady()) return false;
     return AskCursor(g_report_fd, g_bytes, column, row);
   }
   // /dev/tty, in the keyboard modes for just this query. What else arrives there meanwhile
@@ -229,9 +238,7 @@ void ClearLineFromCursor() {
 
 bool KeyQueued() {
   if (!g_events.empty() || !g_bytes.empty()) return true;
-  // Without the program's modes (a background job) a read would stop the process.
-  if (g_keyboard_fd < 0 || !ModesApplied(ModeSlot::kKeyboard)) return false;
-  return BytesWaiting(g_keyboard_fd);
+  return KeyboardReady() && BytesWaiting(g_keyboard_fd);
 }
 
 bool ReadKey(KeyEvent& event, bool block) {
