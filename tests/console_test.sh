@@ -13,11 +13,11 @@ BIN=$(realpath "$2")
 PROBE=$(realpath "$3")
 HERE=$(cd "$(dirname "$0")" && pwd)
 W=$(mktemp -d "${TMPDIR:-/tmp}/lautdreher-console.XXXXXX")
-SOCKET="lautdreher-console-$$"
+SOCKET="$W/tmux-0"  # a private server, removed with the folder
 TMUX_STARTED=0
 
 cleanup() {
-  [ "$TMUX_STARTED" = 1 ] && tmux -L "$SOCKET" kill-server >/dev/null 2>&1
+  [ "$TMUX_STARTED" = 1 ] && tmux -S "$SOCKET" kill-server >/dev/null 2>&1
   rm -rf "$W"
 }
 trap cleanup EXIT
@@ -46,16 +46,16 @@ start_terminal() {
   command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed: skipped"; exit 77; }
   printf 'set -g remain-on-exit on\nset -g history-limit 2000\n' >"$W/tmux.conf"
   TMUX_STARTED=1
-  tmux -L "$SOCKET" -f "$W/tmux.conf" -u new-session -d -x 100 -y 30 -s t \
+  tmux -S "$SOCKET" -f "$W/tmux.conf" -u new-session -d -x 100 -y 30 -s t \
     "sh $W/pane.sh" || die "tmux did not start"
-  PANE_TTY=$(tmux -L "$SOCKET" display-message -p -t t '#{pane_tty}')
+  PANE_TTY=$(tmux -S "$SOCKET" display-message -p -t t '#{pane_tty}')
 }
 
 # The whole pane, scrolled-off lines included, without trailing blanks.
-screen() { tmux -L "$SOCKET" capture-pane -p -S - -t t; }
+screen() { tmux -S "$SOCKET" capture-pane -p -S - -t t; }
 
 # Raw bytes into the terminal's input, as hex codes: keys exactly as a terminal sends them.
-type_bytes() { tmux -L "$SOCKET" send-keys -t t -H "$@"; }
+type_bytes() { tmux -S "$SOCKET" send-keys -t t -H "$@"; }
 
 # Polls until the screen matches the extended regular expression (or the time is up).
 wait_screen() {
@@ -107,7 +107,7 @@ EOF
 go() { : >"$W/go"; }
 
 # Copies everything the program writes to the terminal into $W/raw.
-record_output() { tmux -L "$SOCKET" pipe-pane -t t "cat > $W/raw"; }
+record_output() { tmux -S "$SOCKET" pipe-pane -t t "cat > $W/raw"; }
 
 # Polls until the recording holds the text (it may lag behind the program's end).
 wait_recorded() {
@@ -208,9 +208,9 @@ tty_signals() {
   for how in "key 03 130" "key 1c 131" "kill TERM 143" "kill HUP 129"; do
     set -- $how
     rm -f "$W/status" "$W/after" "$W/before" "$W/go" "$W/pid"
-    [ "$TMUX_STARTED" = 1 ] && tmux -L "$SOCKET" kill-server >/dev/null 2>&1
+    [ "$TMUX_STARTED" = 1 ] && tmux -S "$SOCKET" kill-server >/dev/null 2>&1
     round=$((round + 1))
-    SOCKET="lautdreher-console-$$-$round"
+    SOCKET="$W/tmux-$round"
     write_pane "$BIN" in.txt out.txt
     start_terminal
     go
