@@ -18,7 +18,8 @@ TMUX_STARTED=0
 
 cleanup() {
   [ "$TMUX_STARTED" = 1 ] && tmux -S "$SOCKET" kill-server >/dev/null 2>&1
-  rm -rf "$W"
+  # A pane shell that is just ending may still write a file into the folder.
+  rm -rf "$W" 2>/dev/null || { sleep 1; rm -rf "$W"; }
 }
 trap cleanup EXIT
 
@@ -95,7 +96,7 @@ write_pane() {
   cat >"$W/pane.sh" <<EOF
 cd "$W"
 ulimit -c 0
-trap 'true' INT QUIT TERM HUP
+trap 'true' INT QUIT
 stty -g > before
 while [ ! -e go ]; do sleep 0.05; done
 sh -c 'echo \$\$ > pid; exec "\$@"' run env LC_ALL=C.UTF-8 $*
