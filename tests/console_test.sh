@@ -121,6 +121,7 @@ wait_recorded() {
 }
 
 expect_modes_restored() {
+  wait_file "$W/after"
   [ "$(cat "$W/before")" = "$(cat "$W/after")" ] ||
     fail "terminal modes changed: before $(cat "$W/before") after $(cat "$W/after")"
 }
