@@ -47,6 +47,6 @@ for t in "${targets[@]}"; do
   "$build/fuzz/fuzz_$t" -merge=1 "$merged" "$corpus" "$grown" "${dict[@]}" \
     -max_len="${max_len[$t]:-4096}" 2>>"$build/$t.log"
   rm -rf "$corpus" && mv "$merged" "$corpus"
-  echo "   corpus: $(find "$corpus" -type f | wc -l) files, $(du -sk "$corpus" | cut -f1) KiB"
+  echo "   corpus: $(find "$corpus" -type f | wc -l) files, $(cat "$corpus"/* | wc -c) bytes"
 done
 exit "$status"

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -205,13 +206,17 @@ RunResult Run(const RunOptions& options) {
   timespec start;
   ::clock_gettime(CLOCK_MONOTONIC, &start);
   int status = 0;
+  std::optional<double> seen_at;  // when signal_after appeared
   for (;;) {
     if (master >= 0) DrainPty(master, result.terminal);
     const pid_t r = ::waitpid(pid, &status, WNOHANG);
     if (r == pid) break;
     if (!options.signal_after.empty() && !result.signal_sent) {
-      const std::string shown = options.terminal_stdio ? result.terminal : ReadAll(out_path);
-      if (shown.find(options.signal_after) != std::string::npos) {
+      if (!seen_at) {
+        const std::string shown = options.terminal_stdio ? result.terminal : ReadAll(out_path);
+        if (shown.find(options.signal_after) != std::string::npos) seen_at = Seconds(start);
+      }
+      if (seen_at && Seconds(start) - *seen_at >= options.signal_delay_ms / 1000.0) {
         ::kill(pid, options.signal);
         result.signal_sent = true;
       }

@@ -30,6 +30,7 @@ struct RunOptions {
   // Sends `signal` once `signal_after` appears in what the program shows (the terminal
   // when terminal_stdio, else its captured standard output).
   std::string signal_after;
+  int signal_delay_ms = 0;             // and this long after it appeared
   int signal = SIGTERM;
   int timeout_seconds = 120;           // the child is killed after this (timed_out)
 };

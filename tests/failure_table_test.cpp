@@ -150,40 +150,58 @@ TEST(FailureTable, OnlySeparatorsGiveNoCandidate) {
   }
 }
 
-// A FIFO has no size: like any input of size 0 it is refused as empty before anything
-// opens it, so the run never waits for a writer, whether one comes or not.
-TEST(FailureTable, DISABLED_FifoIsRefusedAsEmptyWithOrWithoutWriter) {
-  for (const bool with_writer : {false, true}) {
-    TempDir dir;
-    const std::string fifo = dir.File("w.fifo");
-    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0644));
-    std::thread writer;
-    if (with_writer) {
-      writer = std::thread([fifo] {
-        const int fd = ::open(fifo.c_str(), O_WRONLY);  // waits for a reader
-        if (fd < 0) return;
-        const std::string words = "Rabe\nReba\n";
-        const ssize_t ignored = ::write(fd, words.data(), words.size());
-        (void)ignored;
-        ::close(fd);
-      });
+// A FIFO has no size, so the checks let it through and the load reads it to its end, as
+// any reader of a FIFO does: the words a writer sends before it closes are the word list.
+TEST(FailureTable, FifoIsReadUntilItsWriterCloses) {
+  TempDir dir;
+  const std::string fifo = dir.File("w.fifo");
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0644));
+  std::thread writer([fifo] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);  // waits for the program to open it
+    if (fd < 0) return;
+    for (const std::string part : {"Rabe\n", "Reba\n", "Haus\n"}) {
+      const ssize_t ignored = ::write(fd, part.data(), part.size());
+      (void)ignored;
+      ::usleep(20000);
     }
-    const auto r = e2e::Run({.args = {"w.fifo", "w.out"}, .cwd = dir.path(), .timeout_seconds = 20});
-    if (with_writer) {
-      // Release the writer if the program never opened the FIFO.
-      const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-      char buffer[64];
-      while (fd >= 0 && ::read(fd, buffer, sizeof buffer) > 0) {
-      }
-      writer.join();
-      if (fd >= 0) ::close(fd);
-    }
-    EXPECT_FALSE(r.timed_out) << with_writer;
-    EXPECT_EQ(0, r.exit_status) << with_writer;
-    EXPECT_EQ(1, r.beeps) << with_writer;
-    EXPECT_EQ("Die Indatei \"w.fifo\" ist leer!\r\n", AfterBanner(r.out)) << with_writer;
-    EXPECT_FALSE(dir.Exists("w.out")) << with_writer;
-  }
+    ::close(fd);
+  });
+  const auto r = e2e::Run({.args = {"w.fifo", "w.out"}, .cwd = dir.path(), .timeout_seconds = 30});
+  // Release the writer should the program never have opened the FIFO.
+  const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  writer.join();
+  if (fd >= 0) ::close(fd);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(0, r.exit_status);
+  EXPECT_EQ(0, r.beeps);
+  EXPECT_TRUE(std::regex_match(AfterBanner(r.out),
+                               CompletedRun("w.fifo", "w.out", "Analysiert: 3 | Gefunden: 1")))
+      << AfterBanner(r.out);
+  EXPECT_EQ(kBom + "Rabe \t Reba\r\n\r\nAnalysiert: 3 | Gefunden: 1\r\n", dir.Read("w.out"));
+}
+
+// Without a writer the load waits for one, like every reader of a FIFO (cat, sort). The
+// user ends the wait with Ctrl+C: the program ends by that signal, the terminal has its
+// modes back, and no result file is written.
+TEST(FailureTable, FifoWithoutWriterWaitsUntilInterrupted) {
+  TempDir dir;
+  ASSERT_EQ(0, ::mkfifo(dir.File("w.fifo").c_str(), 0644));
+  const auto r = e2e::Run({.args = {"w.fifo", "w.out"},
+                           .cwd = dir.path(),
+                           .terminal_stdio = true,
+                           .signal_after = "Lade Indatei \"w.fifo\"...",
+                           .signal_delay_ms = 500,
+                           .signal = SIGINT,
+                           .timeout_seconds = 30});
+  ASSERT_TRUE(r.signal_sent) << r.terminal;
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(128 + SIGINT, r.exit_status) << r.terminal;
+  EXPECT_TRUE(r.terminal_restored);
+  const size_t load = r.terminal.find("Lade Indatei \"w.fifo\"...");
+  ASSERT_NE(std::string::npos, load) << r.terminal;
+  EXPECT_EQ(std::string::npos, r.terminal.find("OK.", load)) << r.terminal;
+  EXPECT_EQ(std::string::npos, r.terminal.find("Fehler!", load)) << r.terminal;
+  EXPECT_FALSE(dir.Exists("w.out"));
 }
 
 TEST(FailureTable, SparseFilesOfTwoGibibytesAndMoreFailToLoad) {
