@@ -15,8 +15,8 @@ TEST(FileSizeByName, SizeOfAnyEntryOrMinusOne) {
   dir.Write("one.txt", "x");
   dir.Write("empty.txt", "");
   dir.Write("big.txt", std::string(70000, 'a'));
-  ASSERT_EQ(0, ::mkdir((dir / "sub").c_str(), 0777));
-  ASSERT_EQ(0, ::symlink("big.txt", (dir / "link").c_str()));
+  ASSERT_EQ(0, ::mkdir((dir.File("sub")).c_str(), 0777));
+  ASSERT_EQ(0, ::symlink("big.txt", (dir.File("link")).c_str()));
   struct Case {
     const char* name;
     int64_t size;
@@ -25,9 +25,9 @@ TEST(FileSizeByName, SizeOfAnyEntryOrMinusOne) {
       {"missing", -1}, {"sub/../one.txt", 1}, {"sub/missing/../../one.txt", 1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.size, FileSizeByName(rtl::Utf8ToText(dir / c.name))) << c.name;
+    EXPECT_EQ(c.size, FileSizeByName(rtl::Utf8ToText(dir.File(c.name)))) << c.name;
   }
-  EXPECT_LE(0, FileSizeByName(rtl::Utf8ToText(dir / "sub")));
+  EXPECT_LE(0, FileSizeByName(rtl::Utf8ToText(dir.File("sub"))));
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ TEST(TParamClass, CommandLineTextAndSplitTokens) {
 TEST(TParamClass, PathRuleOnRealFiles) {
   testing_support::TempDir dir;
   dir.Write("words.txt", "Rabe\n");
-  ASSERT_EQ(0, ::mkdir((dir / "sub").c_str(), 0777));
+  ASSERT_EQ(0, ::mkdir((dir.File("sub")).c_str(), 0777));
   const Text base = rtl::Utf8ToText(dir.path());
   struct Case {
     Text argument;

@@ -49,13 +49,13 @@ TEST(FileSystem, KindsExistenceSizesAndIdentity) {
   dir.Write("one.txt", "x");
   dir.Write("empty.txt", "");
   dir.Write("other.txt", "x");
-  ASSERT_EQ(0, ::mkdir((dir / "sub").c_str(), 0777));
-  ASSERT_EQ(0, ::symlink("one.txt", (dir / "link").c_str()));
-  ASSERT_EQ(0, ::symlink("sub", (dir / "dirlink").c_str()));
-  ASSERT_EQ(0, ::symlink("nowhere", (dir / "dangling").c_str()));
-  ASSERT_EQ(0, ::link((dir / "one.txt").c_str(), (dir / "hard").c_str()));
-  ASSERT_EQ(0, ::mkfifo((dir / "fifo").c_str(), 0666));
-  ASSERT_EQ(0, ::symlink("fifo", (dir / "fifolink").c_str()));
+  ASSERT_EQ(0, ::mkdir((dir.File("sub")).c_str(), 0777));
+  ASSERT_EQ(0, ::symlink("one.txt", (dir.File("link")).c_str()));
+  ASSERT_EQ(0, ::symlink("sub", (dir.File("dirlink")).c_str()));
+  ASSERT_EQ(0, ::symlink("nowhere", (dir.File("dangling")).c_str()));
+  ASSERT_EQ(0, ::link((dir.File("one.txt")).c_str(), (dir.File("hard")).c_str()));
+  ASSERT_EQ(0, ::mkfifo((dir.File("fifo")).c_str(), 0666));
+  ASSERT_EQ(0, ::symlink("fifo", (dir.File("fifolink")).c_str()));
 
   struct Case {
     const char* name;
@@ -76,7 +76,7 @@ TEST(FileSystem, KindsExistenceSizesAndIdentity) {
       {"one.txt/x", EntryKind::Missing, false, -1},
   };
   for (const Case& c : cases) {
-    const Text name = Utf8ToText(dir / c.name);
+    const Text name = Utf8ToText(dir.File(c.name));
     EXPECT_EQ(c.kind, EntryKindOf(name)) << c.name;
     EXPECT_EQ(c.exists, FileExists(name)) << c.name;
     if (c.size != -2) {
@@ -84,13 +84,13 @@ TEST(FileSystem, KindsExistenceSizesAndIdentity) {
     }
   }
 
-  const Text one = Utf8ToText(dir / "one.txt");
-  EXPECT_TRUE(SameFile(one, Utf8ToText(dir / "link")));
-  EXPECT_TRUE(SameFile(one, Utf8ToText(dir / "hard")));
-  EXPECT_TRUE(SameFile(one, Utf8ToText(dir / "sub/../one.txt")));
-  EXPECT_FALSE(SameFile(one, Utf8ToText(dir / "other.txt")));
-  EXPECT_FALSE(SameFile(one, Utf8ToText(dir / "missing")));
-  EXPECT_FALSE(SameFile(Utf8ToText(dir / "missing"), Utf8ToText(dir / "missing")));
+  const Text one = Utf8ToText(dir.File("one.txt"));
+  EXPECT_TRUE(SameFile(one, Utf8ToText(dir.File("link"))));
+  EXPECT_TRUE(SameFile(one, Utf8ToText(dir.File("hard"))));
+  EXPECT_TRUE(SameFile(one, Utf8ToText(dir.File("sub/../one.txt"))));
+  EXPECT_FALSE(SameFile(one, Utf8ToText(dir.File("other.txt"))));
+  EXPECT_FALSE(SameFile(one, Utf8ToText(dir.File("missing"))));
+  EXPECT_FALSE(SameFile(Utf8ToText(dir.File("missing")), Utf8ToText(dir.File("missing"))));
 }
 
 }  // namespace

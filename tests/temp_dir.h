@@ -27,11 +27,11 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
 
   // Creates (or replaces) a file with the given bytes; gives its path.
   std::string Write(const std::string& name, const std::string& bytes) const {
-    const std::string file = *this / name;
+    const std::string file = File(name);
     std::ofstream(file, std::ios::binary) << bytes;
     return file;
   }
