@@ -17,7 +17,8 @@ EntryKind EntryKindOf(TextView name);
 // non-directory that can be opened for reading; any other entry exists.
 bool FileExists(TextView name);
 
-// Size in bytes of the entry the name leads to (links followed), or -1.
+// Size in bytes of the file or directory the name leads to (links followed); -1 when there
+// is none, or for a pipe, socket or device, whose size is unknown.
 int64_t FileSize(TextView name);
 
 // True when both names lead to existing entries that are one and the same file (the same

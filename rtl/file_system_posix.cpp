@@ -44,6 +44,8 @@ bool FileExists(TextView name) {
 int64_t FileSize(TextView name) {
   struct stat info;
   if (!StatName(name, info)) return -1;
+  // A pipe or a device reports 0 whatever it will deliver: its size is unknown, not empty.
+  if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return -1;
   return static_cast<int64_t>(info.st_size);
 }
 

@@ -65,13 +65,13 @@ TEST(FileSystem, KindsExistenceSizesAndIdentity) {
   } cases[] = {
       {"one.txt", EntryKind::Other, true, 1},
       {"empty.txt", EntryKind::Other, true, 0},
-      {"sub", EntryKind::Directory, false, -2},  // size of a directory: not checked
+      {"sub", EntryKind::Directory, false, -2},  // a directory's size varies: not checked
       {"link", EntryKind::Other, true, 1},
       {"dirlink", EntryKind::Directory, false, -2},
       {"dangling", EntryKind::Missing, false, -1},
       {"hard", EntryKind::Other, true, 1},
-      {"fifo", EntryKind::Other, true, 0},
-      {"fifolink", EntryKind::Other, true, 0},  // opened without waiting for a writer
+      {"fifo", EntryKind::Other, true, -1},      // a pipe's size is unknown
+      {"fifolink", EntryKind::Other, true, -1},  // opened without waiting for a writer
       {"missing", EntryKind::Missing, false, -1},
       {"one.txt/x", EntryKind::Missing, false, -1},
   };

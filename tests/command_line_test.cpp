@@ -67,6 +67,7 @@ TEST(CheckCommandLine, OutcomesOfTheBuiltProgram) {
     std::string transcript;         // after the banner; for a run: its beginning
     bool beep;
     const char* created = nullptr;  // the result file a run writes
+    std::string input = "";         // standard input (a pipe)
   };
   const Case cases[] = {
       {{}, kWrongCount, true},
@@ -108,6 +109,10 @@ TEST(CheckCommandLine, OutcomesOfTheBuiltProgram) {
        "Indatei: \"@/in.txt\"\r\nOutdatei: \"./out.txt\"\r\n\r\nLade Indatei", false, "out.txt"},
       {{"link.txt", "sub/out.txt"}, "Indatei: \"link.txt\"\r\nOutdatei: \"sub/out.txt\"\r\n",
        false, "sub/out.txt"},
+      // A pipe has no size: not refused as empty, the load step reads it.
+      {{"/dev/stdin", "out.txt"},
+       "Indatei: \"/dev/stdin\"\r\nOutdatei: \"out.txt\"\r\n\r\nLade Indatei \"/dev/stdin\"...OK.",
+       false, "out.txt", "Rabe\nReba\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -132,7 +137,8 @@ TEST(CheckCommandLine, OutcomesOfTheBuiltProgram) {
     ASSERT_EQ(0, ::link(dir.File("in.txt").c_str(), dir.File("hard.txt").c_str()));
     const auto before = Snapshot(root);
 
-    const e2e::RunResult outcome = e2e::Run({.args = args, .cwd = root});
+    const e2e::RunResult outcome =
+        e2e::Run({.args = args, .cwd = root, .stdin_text = c.input});
 
     EXPECT_EQ(0, outcome.exit_status) << label;
     EXPECT_EQ("", outcome.err) << label;
