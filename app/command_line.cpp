@@ -74,15 +74,18 @@ void ShowHelp(bool beep, HelpConsole& console) {
   HelpPage page(console);
   if (beep) console.Beep();
   const Text program = rtl::ProgramFileName();
-  page.HelpLine(u"Findet in einer Liste alle W\u00F6rter, welche genau zwei unterschiedliche Vokale");
-  page.HelpLine(u"enthalten. Anschlie\u00DFend werden die Vokale vertauscht und das neue Wort wird in");
-  page.HelpLine(u"der Liste gesucht. Alle gefundenen W\u00F6rter werden in die Outdatei gespeichert.");
+  page.HelpLine(
+      u"Findet in einer Liste alle W\u00F6rter, welche genau zwei unterschiedliche Vokale");
+  page.HelpLine(
+      u"enthalten. Anschlie\u00DFend werden die Vokale vertauscht und das neue Wort wird in");
+  page.HelpLine(
+      u"der Liste gesucht. Alle gefundenen W\u00F6rter werden in die Outdatei gespeichert.");
   page.HelpLine(u"");
   page.HelpLine(Format(u"Syntax: %s <Indatei> <Outdatei> [%s|%s]", {program, u"/?", u"/H"}));
   page.HelpLine(u"");
   page.HelpLine(Format(u"%s     =  Einzulesende Datei mit W\u00F6rtern.", {u"Indatei"}));
-  page.HelpLine(
-      Format(u"%s    =  Zu erstellende Datei mit \u00FCbereinstimmenden W\u00F6rtern.", {u"Outdatei"}));
+  page.HelpLine(Format(u"%s    =  Zu erstellende Datei mit \u00FCbereinstimmenden W\u00F6rtern.",
+                       {u"Outdatei"}));
   page.HelpLine(Format(u"%s oder %s  =  Zeigt diese Hilfe.", {u"/?", u"/H"}));
   page.HelpLine(u"");
   page.HelpLine(Format(u"Beispiel: %s %s %s", {program, u"words.txt", u"words.out"}));

@@ -4,8 +4,6 @@
 
 namespace qv {
 
-int64_t FileSizeByName(rtl::TextView name) {
-  return rtl::FileSize(rtl::ExpandFileName(name));
-}
+int64_t FileSizeByName(rtl::TextView name) { return rtl::FileSize(rtl::ExpandFileName(name)); }
 
 }  // namespace qv

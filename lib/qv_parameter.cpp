@@ -45,15 +45,13 @@ TokenList SplitTokens(TextView text) {
   return tokens;
 }
 
-bool IsWholeFileName(TextView argument,
-                     const std::function<rtl::EntryKind(TextView)>& entry_kind) {
+bool IsWholeFileName(TextView argument, const std::function<rtl::EntryKind(TextView)>& entry_kind) {
   const size_t last_slash = argument.rfind(u'/');
   if (last_slash == TextView::npos) return false;
   if (entry_kind(argument) == rtl::EntryKind::Other) return true;
   const TextView directory = argument.substr(0, last_slash);
   const TextView name = argument.substr(last_slash + 1);
-  return !directory.empty() && !name.empty() &&
-         entry_kind(directory) == rtl::EntryKind::Directory;
+  return !directory.empty() && !name.empty() && entry_kind(directory) == rtl::EntryKind::Directory;
 }
 
 std::vector<TParamClass::Token> CommandLineTokens(const CommandLineSource& command_line) {
@@ -94,10 +92,8 @@ std::vector<TParamClass::Token> PlainTokens(TokenList texts) {
 
 }  // namespace
 
-TParamClass::TParamClass(TokenList Parameters, TCharSet Parameterzeichen,
-                         bool ParameterInGbS)
-    : TParamClass(std::move(Parameters), ProcessCommandLine(), Parameterzeichen,
-                  ParameterInGbS) {}
+TParamClass::TParamClass(TokenList Parameters, TCharSet Parameterzeichen, bool ParameterInGbS)
+    : TParamClass(std::move(Parameters), ProcessCommandLine(), Parameterzeichen, ParameterInGbS) {}
 
 TParamClass::TParamClass(TokenList Parameters, const CommandLineSource& command_line,
                          TCharSet Parameterzeichen, bool ParameterInGbS) {

@@ -1,12 +1,11 @@
 #include "lib/qv_parameter.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/temp_dir.h"
 
@@ -92,32 +91,48 @@ TEST(TParamClass, CutsTokensIntoFilesAndSwitches) {
       {"blanks next to a bar", From::Arguments, {u"a | b"}, {u"a", u"b"}, {}},
       {"blank only", From::Arguments, {u"   "}, {}, {}},
       {"bars only", From::Arguments, {u"||"}, {}, {}},
-      {"blank arguments between", From::Arguments, {u"a", u" ", u"", u"b", u"\t"}, {u"a", u"b"},
+      {"blank arguments between",
+       From::Arguments,
+       {u"a", u" ", u"", u"b", u"\t"},
+       {u"a", u"b"},
        {}},
       {"switch mode per token", From::Arguments, {u"x", u"/y", u"z"}, {u"x", u"z"}, {u"/Y"}},
       {"switch with a blank", From::Arguments, {u"/y z"}, {}, {u"/Y z"}},
       {"switch after a bar", From::Arguments, {u"a|/b c"}, {u"a"}, {u"/B c"}},
       {"only the 2nd character", From::Arguments, {u"/xyz"}, {}, {u"/Xyz"}},
       {"code unit above 255", From::Arguments, {u"a\u012Fb"}, {u"a\u012Fb"}, {}},
-      {"other switch characters", From::Arguments, {u"a-b/c"}, {u"a"}, {u"-B", u"/C"}, true,
+      {"other switch characters",
+       From::Arguments,
+       {u"a-b/c"},
+       {u"a"},
+       {u"-B", u"/C"},
+       true,
        TCharSet{'-', '/'}},
       // The path rule, on a fake file system.
-      {"existing file", From::Arguments, {u"/usr/share/dict/ngerman", u"./out.txt"},
-       {u"/usr/share/dict/ngerman", u"./out.txt"}, {}},
-      {"new file in an existing directory", From::Arguments, {u"../out/result.txt"},
-       {u"../out/result.txt"}, {}},
+      {"existing file",
+       From::Arguments,
+       {u"/usr/share/dict/ngerman", u"./out.txt"},
+       {u"/usr/share/dict/ngerman", u"./out.txt"},
+       {}},
+      {"new file in an existing directory",
+       From::Arguments,
+       {u"../out/result.txt"},
+       {u"../out/result.txt"},
+       {}},
       {"path with blanks around", From::Arguments, {u" ./w.txt "}, {u"./w.txt"}, {}},
       {"path keeps its bar", From::Arguments, {u"/tmp/a|b"}, {u"/tmp/a|b"}, {}},
-      {"path between others", From::Arguments, {u"a|b", u"/tmp/w.txt", u"c/d"},
-       {u"a", u"b", u"/tmp/w.txt", u"c"}, {u"/D"}},
+      {"path between others",
+       From::Arguments,
+       {u"a|b", u"/tmp/w.txt", u"c/d"},
+       {u"a", u"b", u"/tmp/w.txt", u"c"},
+       {u"/D"}},
       {"directory in a directory", From::Arguments, {u"/tmp/sub"}, {u"/tmp/sub"}, {}},
       {"directory with a slash", From::Arguments, {u"/tmp/"}, {}, {u"/Tmp", u"/"}},
       {"/x is a directory", From::Arguments, {u"/x"}, {}, {u"/X"}},
       {"/h is a directory", From::Arguments, {u"/h"}, {}, {u"/H"}},
       {"// names the root", From::Arguments, {u"//"}, {}, {u"/", u"/"}},
       {"in.txt/x on a file", From::Arguments, {u"in.txt/x"}, {u"in.txt"}, {u"/X"}},
-      {"C: does not exist", From::Arguments, {u"C:/daten/w.txt"}, {u"C:"},
-       {u"/Daten", u"/W.txt"}},
+      {"C: does not exist", From::Arguments, {u"C:/daten/w.txt"}, {u"C:"}, {u"/Daten", u"/W.txt"}},
       // Handed in directly: no splitting at bars, no whole trimming, no path rule.
       {"tokens as given", From::Tokens, {u"in.txt", u"out.txt"}, {u"in.txt", u"out.txt"}, {}},
       {"tokens keep bars", From::Tokens, {u"a|b"}, {u"a|b"}, {}},

@@ -1,9 +1,8 @@
 #include "rtl/file_system.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "tests/temp_dir.h"
 
@@ -63,17 +62,13 @@ TEST(FileSystem, KindsExistenceSizesAndIdentity) {
     bool exists;
     int64_t size;
   } cases[] = {
-      {"one.txt", EntryKind::Other, true, 1},
-      {"empty.txt", EntryKind::Other, true, 0},
+      {"one.txt", EntryKind::Other, true, 1},      {"empty.txt", EntryKind::Other, true, 0},
       {"sub", EntryKind::Directory, false, -2},  // a directory's size varies: not checked
-      {"link", EntryKind::Other, true, 1},
-      {"dirlink", EntryKind::Directory, false, -2},
-      {"dangling", EntryKind::Missing, false, -1},
-      {"hard", EntryKind::Other, true, 1},
+      {"link", EntryKind::Other, true, 1},         {"dirlink", EntryKind::Directory, false, -2},
+      {"dangling", EntryKind::Missing, false, -1}, {"hard", EntryKind::Other, true, 1},
       {"fifo", EntryKind::Other, true, -1},      // a pipe's size is unknown
       {"fifolink", EntryKind::Other, true, -1},  // opened without waiting for a writer
-      {"missing", EntryKind::Missing, false, -1},
-      {"one.txt/x", EntryKind::Missing, false, -1},
+      {"missing", EntryKind::Missing, false, -1},  {"one.txt/x", EntryKind::Missing, false, -1},
   };
   for (const Case& c : cases) {
     const Text name = Utf8ToText(dir.File(c.name));

@@ -1,6 +1,7 @@
 // The command-line checks end to end: the built program runs in a fixture folder with its
 // standard output in a file and a pseudo-terminal as its controlling terminal, so the beep
 // (a BEL on the terminal, never in the output) is seen apart from the transcript.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +11,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/e2e_support.h"
 
@@ -82,7 +81,8 @@ TEST(CheckCommandLine, OutcomesOfTheBuiltProgram) {
       {{"/x", "/?"}, kHelp + "Der Parameter \"/X\" existiert nicht!\r\n", true},
       {{"in.txt", "out.txt", "/x"}, kHelp + "Der Parameter \"/X\" existiert nicht!\r\n", true},
       {{"/help"}, kHelp + "Der Parameter \"/Help\" existiert nicht!\r\n", true},
-      {{"C:/daten/w.txt", "out.txt"}, kHelp + "Der Parameter \"/Daten\" existiert nicht!\r\n",
+      {{"C:/daten/w.txt", "out.txt"},
+       kHelp + "Der Parameter \"/Daten\" existiert nicht!\r\n",
        true},
       {{"in.txt/x", "out.txt"}, kHelp + "Der Parameter \"/X\" existiert nicht!\r\n", true},
       {{"missing.txt", "out.txt"}, "Die Indatei \"missing.txt\" existiert nicht!\r\n", true},
@@ -104,15 +104,22 @@ TEST(CheckCommandLine, OutcomesOfTheBuiltProgram) {
       {{"in.txt", "sub/link.txt"}, kSameName, true},
       {{"one.txt", "out.txt"},
        "Indatei: \"one.txt\"\r\nOutdatei: \"out.txt\"\r\n\r\nLade Indatei \"one.txt\"...OK.",
-       false, "out.txt"},
+       false,
+       "out.txt"},
       {{"@/in.txt", "./out.txt"},
-       "Indatei: \"@/in.txt\"\r\nOutdatei: \"./out.txt\"\r\n\r\nLade Indatei", false, "out.txt"},
-      {{"link.txt", "sub/out.txt"}, "Indatei: \"link.txt\"\r\nOutdatei: \"sub/out.txt\"\r\n",
-       false, "sub/out.txt"},
+       "Indatei: \"@/in.txt\"\r\nOutdatei: \"./out.txt\"\r\n\r\nLade Indatei",
+       false,
+       "out.txt"},
+      {{"link.txt", "sub/out.txt"},
+       "Indatei: \"link.txt\"\r\nOutdatei: \"sub/out.txt\"\r\n",
+       false,
+       "sub/out.txt"},
       // A pipe has no size: not refused as empty, the load step reads it.
       {{"/dev/stdin", "out.txt"},
        "Indatei: \"/dev/stdin\"\r\nOutdatei: \"out.txt\"\r\n\r\nLade Indatei \"/dev/stdin\"...OK.",
-       false, "out.txt", "Rabe\nReba\n"},
+       false,
+       "out.txt",
+       "Rabe\nReba\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -137,8 +144,7 @@ TEST(CheckCommandLine, OutcomesOfTheBuiltProgram) {
     ASSERT_EQ(0, ::link(dir.File("in.txt").c_str(), dir.File("hard.txt").c_str()));
     const auto before = Snapshot(root);
 
-    const e2e::RunResult outcome =
-        e2e::Run({.args = args, .cwd = root, .stdin_text = c.input});
+    const e2e::RunResult outcome = e2e::Run({.args = args, .cwd = root, .stdin_text = c.input});
 
     EXPECT_EQ(0, outcome.exit_status) << label;
     EXPECT_EQ("", outcome.err) << label;
