@@ -238,7 +238,6 @@ TEST(FailureTable, ResultThatCannotBeWrittenIsReportedAndLeftAlone) {
     std::string out;
   } cases[] = {
       {"full device", "/dev/full"},
-      {"missing folder", "missing/w.out"},
       {"onto a folder", "folder"},
   };
   for (const Case& c : cases) {
@@ -250,12 +249,41 @@ TEST(FailureTable, ResultThatCannotBeWrittenIsReportedAndLeftAlone) {
               AfterBanner(r.out))
         << c.name;
   }
-  EXPECT_FALSE(dir.Exists("missing"));
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder")));
   EXPECT_EQ("keep", dir.Read("folder/inside"));
   EXPECT_EQ(2, std::distance(std::filesystem::directory_iterator(dir.path()),
                              std::filesystem::directory_iterator()));
   EXPECT_EQ("Rabe\nReba\n", dir.Read("w.txt"));
+}
+
+// A result name in a missing folder is cut into switches by the command line (the folder
+// must exist for "sub/w.out" to count as a file name). So the folder goes while the run
+// is loading: the word list is a FIFO, and its writer removes the folder before it sends
+// the words.
+TEST(FailureTable, ResultInAFolderRemovedDuringTheRunIsReported) {
+  TempDir dir;
+  const std::string fifo = dir.File("w.fifo");
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0644));
+  ASSERT_EQ(0, ::mkdir(dir.File("sub").c_str(), 0755));
+  std::thread writer([&dir, fifo] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);  // the program is loading now
+    if (fd < 0) return;
+    ::rmdir(dir.File("sub").c_str());
+    const std::string words = "Rabe\nReba\n";
+    const ssize_t ignored = ::write(fd, words.data(), words.size());
+    (void)ignored;
+    ::close(fd);
+  });
+  const auto r = e2e::Run({.args = {"w.fifo", "sub/w.out"}, .cwd = dir.path(), .timeout_seconds = 30});
+  const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  writer.join();
+  if (fd >= 0) ::close(fd);
+  EXPECT_EQ(0, r.exit_status);
+  EXPECT_EQ(1, r.beeps);
+  EXPECT_EQ(Echo("w.fifo", "sub/w.out") + "Lade Indatei \"w.fifo\"...OK.\r\n" +
+                "Suche Wörter...0,00%0.00% (0)OK.\r\n" + SaveFailed("sub/w.out"),
+            AfterBanner(r.out));
+  EXPECT_FALSE(dir.Exists("sub"));
 }
 
 TEST(FailureTable, UnwritableStandardOutputEndsWithStatusOne) {
