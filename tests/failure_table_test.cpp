@@ -228,6 +228,21 @@ TEST(FailureTable, SparseFilesOfTwoGibibytesAndMoreFailToLoad) {
   }
 }
 
+// A device has no size either, so /dev/zero passes the checks; the load reads it up to
+// the 2 GiB that a word list may hold and then fails like a file that large.
+TEST(FailureTable, EndlessDeviceFailsTheLoadAtTwoGibibytes) {
+  if (e2e::UnderAddressSanitizer()) {
+    GTEST_SKIP() << "2 GiB through the sanitizer's allocator is slow and proves nothing new";
+  }
+  TempDir dir;
+  const auto r = e2e::Run({.args = {"/dev/zero", "w.out"}, .cwd = dir.path(), .timeout_seconds = 120});
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(0, r.exit_status);
+  EXPECT_EQ(1, r.beeps);
+  EXPECT_EQ(LoadFailed("/dev/zero", "w.out"), AfterBanner(r.out));
+  EXPECT_FALSE(dir.Exists("w.out"));
+}
+
 TEST(FailureTable, ResultThatCannotBeWrittenIsReportedAndLeftAlone) {
   TempDir dir;
   dir.Write("w.txt", "Rabe\nReba\n");
@@ -378,12 +393,14 @@ std::string ManyWords(int count, unsigned seed) {
   return text;
 }
 
-enum class Outcome { Other, LoadFailed, SearchFailed, Completed };
+// In the order in which the outcomes follow one another as the limit grows.
+enum class Outcome { Other, LoadFailed, SearchFailed, SaveFailed, Completed };
 
 const char* Name(Outcome o) {
   switch (o) {
     case Outcome::LoadFailed: return "load failed";
     case Outcome::SearchFailed: return "search failed";
+    case Outcome::SaveFailed: return "save failed";
     case Outcome::Completed: return "completed";
     default: return "other";
   }
@@ -405,6 +422,8 @@ LimitedRun RunWithLimit(const TempDir& dir, uint64_t mebibytes) {
   } else if (transcript.find("Lade Indatei \"w.txt\"...OK.") != std::string::npos &&
              transcript.find("EOutOfMemory") != std::string::npos) {
     run.outcome = Outcome::SearchFailed;
+  } else if (transcript.find(SaveFailed("w.out")) != std::string::npos) {
+    run.outcome = Outcome::SaveFailed;
   } else if (transcript.find("Analysiert: 150.000 | Gefunden: 0") != std::string::npos) {
     run.outcome = Outcome::Completed;
   }
