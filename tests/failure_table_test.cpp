@@ -319,6 +319,7 @@ TEST(FailureTable, UnwritableStandardOutputEndsWithStatusOne) {
     const auto r = e2e::Run(c.options);
     EXPECT_EQ(1, r.exit_status) << c.name;
     EXPECT_EQ(c.report, r.err) << c.name;
+    EXPECT_EQ(1, r.beeps) << c.name;  // the top-level handler's, before its own output fails
     // The first output fails before the run starts: nothing is loaded or written.
     EXPECT_FALSE(dir.Exists("w.out")) << c.name;
     EXPECT_EQ("Rabe\nReba\n", dir.Read("w.txt")) << c.name;
@@ -343,6 +344,7 @@ TEST(FailureTable, BrokenPipeToHeadEndsWithStatusOneAndNoResult) {
                            .stdout_reader = {"head", "-c1"},
                            .pipe_size = 4096});
   EXPECT_EQ(1, r.exit_status);
+  EXPECT_EQ(1, r.beeps);
   EXPECT_EQ("\r", r.reader_out);
   EXPECT_EQ("Laufzeitfehler: EInOutError: E/A-Fehler 109\n", r.err);
   EXPECT_FALSE(dir.Exists(out));
