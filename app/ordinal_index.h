@@ -1,0 +1,39 @@
+// The entries of a list ranked by the ordinal comparison, and the rank of a text found
+// by ordinal equality.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "rtl/string_list.h"
+#include "rtl/text.h"
+
+namespace lautdreher {
+
+class OrdinalIndex {
+ public:
+  // Ranks the entries of `list`, which must stay unchanged while the index is used.
+  explicit OrdinalIndex(const rtl::StringList& list);
+
+  // One rank per entry, from 0: entry a has a smaller rank than entry b exactly when a
+  // compares less than b by the ordinal comparison; equal texts share a rank.
+  const std::vector<int32_t>& Ranks() const { return ranks_; }
+  std::vector<int32_t> TakeRanks() { return std::move(ranks_); }
+
+  // The rank of the entries equal to `text` by the ordinal comparison, or -1 when none is.
+  int32_t RankOf(rtl::TextView text) const;
+
+ private:
+  struct Slot {
+    uint32_t hash;
+    uint32_t position;  // an entry of the rank, + 1; 0 for an empty slot
+    int32_t rank;
+  };
+
+  const rtl::StringList& list_;
+  std::vector<int32_t> ranks_;
+  std::vector<Slot> slots_;
+  uint64_t mask_ = 0;
+};
+
+}  // namespace lautdreher

@@ -1,0 +1,60 @@
+#include "app/ordinal_index.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace lautdreher {
+namespace {
+
+using rtl::Text;
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+
+// Texts of up to 14 units drawn from units that stress the order: a-z against A-Z, the
+// characters between Z and a, umlauts above all ASCII letters, U+0000, surrogates.
+Text RandomText(std::mt19937& random) {
+  static const std::vector<char16_t> units = {u'a', u'A', u'b', u'B', u'z', u'Z', u'_', u'[',
+                                              u'\u00E4', u'\u00C4', u'\0', u'\xD835', u'\xDC00',
+                                              u'\xFFFF', u'0', u'\''};
+  Text t;
+  const int length = static_cast<int>(random() % 15);
+  for (int k = 0; k < length; ++k) t += units[random() % units.size()];
+  return t;
+}
+
+TEST(OrdinalIndex, RanksFollowTheOrdinalComparisonAndFindEqualTexts) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 60; ++round) {
+    rtl::StringList list;
+    std::vector<Text> texts;
+    const int count = static_cast<int>(random() % 400);
+    for (int k = 0; k < count; ++k) {
+      Text t = random() % 5 == 0 && !texts.empty() ? rtl::LowerCase(texts[random() % texts.size()])
+                                                   : RandomText(random);
+      texts.push_back(t);
+      list.Add(t);
+    }
+    const OrdinalIndex index(list);
+    const std::vector<int32_t>& ranks = index.Ranks();
+    ASSERT_EQ(static_cast<size_t>(count), ranks.size());
+    for (int a = 0; a < count; ++a) {
+      for (int b = 0; b < count; ++b) {
+        ASSERT_EQ(Sign(rtl::OrdinalCompare(texts[a], texts[b])), Sign(ranks[a] - ranks[b]))
+            << "round " << round << ": " << a << " vs " << b;
+      }
+    }
+    for (int probe = 0; probe < 200; ++probe) {
+      const Text t = probe < count ? rtl::UpperCase(texts[probe]) : RandomText(random);
+      int32_t expected = -1;
+      for (int k = 0; k < count; ++k) {
+        if (rtl::OrdinalCompare(texts[k], t) == 0) expected = ranks[k];
+      }
+      ASSERT_EQ(expected, index.RankOf(t)) << "round " << round << " probe " << probe;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lautdreher
