@@ -1,6 +1,7 @@
 #include "app/ordinal_index.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace lautdreher {
 
@@ -10,32 +11,47 @@ namespace {
 
 char16_t Fold(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c; }
 
-// Four folded code units from `depth` on, packed so that numeric order is ordinal order,
-// and how many of them the text has (so that a real U+0000 still sorts after the end).
+// The folded code units that occur, numbered from 1 in ordinal order, so that a number
+// packs as many units as their count allows: ten when at most 63 different units occur,
+// as in word lists. 0 stands for the end of a text and sorts before every unit.
+class UnitCodes {
+ public:
+  explicit UnitCodes(TextView units) : codes_(65536, 0) {
+    for (const char16_t c : units) codes_[Fold(c)] = 1;
+    uint32_t count = 0;
+    for (uint32_t& code : codes_) {
+      if (code != 0) code = ++count;
+    }
+    bits_ = static_cast<uint32_t>(std::bit_width(count));
+    if (bits_ == 0) bits_ = 1;
+    units_per_key_ = 64 / bits_;
+    last_unit_mask_ = (uint64_t{1} << bits_) - 1;
+  }
+
+  // The units from `depth` on, as many as fit, in ordinal order.
+  uint64_t Key(TextView text, size_t depth) const {
+    uint64_t key = 0;
+    for (size_t k = depth; k < depth + units_per_key_; ++k) {
+      key <<= bits_;
+      if (k < text.size()) key |= codes_[Fold(text[k])];
+    }
+    return key;
+  }
+  uint32_t UnitsPerKey() const { return units_per_key_; }
+  // True when the text ended inside the key: equal keys then mean equal texts.
+  bool Ends(uint64_t key) const { return (key & last_unit_mask_) == 0; }
+
+ private:
+  std::vector<uint32_t> codes_;
+  uint32_t bits_ = 16;
+  uint32_t units_per_key_ = 4;
+  uint64_t last_unit_mask_ = 0;
+};
+
 struct Item {
   uint64_t key;
   uint32_t position;
-  uint32_t units;
 };
-
-constexpr uint32_t kUnitsPerKey = 4;
-
-void Pack(TextView text, size_t depth, Item& item) {
-  const size_t units = std::min<size_t>(kUnitsPerKey, text.size() - depth);
-  uint64_t key = 0;
-  for (size_t k = 0; k < kUnitsPerKey; ++k) {
-    key <<= 16;
-    if (k < units) key |= Fold(text[depth + k]);
-  }
-  item.key = key;
-  item.units = static_cast<uint32_t>(units);
-}
-
-bool Less(const Item& a, const Item& b) {
-  return a.key != b.key ? a.key < b.key : a.units < b.units;
-}
-
-bool Same(const Item& a, const Item& b) { return a.key == b.key && a.units == b.units; }
 
 uint64_t Hash(TextView text) {
   uint64_t h = 0xCBF29CE484222325ULL;
@@ -48,15 +64,25 @@ uint64_t Hash(TextView text) {
 
 }  // namespace
 
-OrdinalIndex::OrdinalIndex(const rtl::StringList& list) : list_(list) {
+OrdinalIndex::OrdinalIndex(const rtl::StringList& list,
+                           const std::function<bool(TextView)>& findable)
+    : list_(list) {
   const auto count = static_cast<uint32_t>(list.Count());
   if (count == 0) return;
 
-  // Sorted by four code units at a time; only groups that agree so far and go on are
-  // sorted again by the next four, so each text is read a few times, not once per
-  // comparison.
+  // Sorted by the first units; only groups that agree so far and go on are sorted again
+  // by the next ones, so each text is read a few times, not once per comparison. The
+  // storage holds every unit of the entries (and maybe more, which only costs code space).
+  const UnitCodes codes(list.Storage());
   std::vector<Item> items(count);
-  for (uint32_t p = 0; p < count; ++p) items[p].position = p;
+  std::vector<bool> found(count, true);
+  uint64_t findable_count = 0;
+  for (uint32_t p = 0; p < count; ++p) {
+    const TextView text = list.Get(static_cast<int32_t>(p));
+    items[p] = Item{codes.Key(text, 0), p};
+    if (findable) found[p] = findable(text);
+    findable_count += found[p] ? 1 : 0;
+  }
   std::vector<bool> starts_rank(count, false);
   struct Range {
     uint32_t begin;
@@ -67,15 +93,20 @@ OrdinalIndex::OrdinalIndex(const rtl::StringList& list) : list_(list) {
   while (!work.empty()) {
     const Range r = work.back();
     work.pop_back();
-    for (uint32_t k = r.begin; k < r.end; ++k) {
-      Pack(list.Get(static_cast<int32_t>(items[k].position)), r.depth, items[k]);
+    if (r.depth > 0) {
+      for (uint32_t k = r.begin; k < r.end; ++k) {
+        items[k].key = codes.Key(list.Get(static_cast<int32_t>(items[k].position)), r.depth);
+      }
     }
-    std::sort(items.begin() + r.begin, items.begin() + r.end, Less);
+    std::sort(items.begin() + r.begin, items.begin() + r.end,
+              [](const Item& a, const Item& b) { return a.key < b.key; });
     for (uint32_t k = r.begin; k < r.end;) {
       uint32_t m = k + 1;
-      while (m < r.end && Same(items[m], items[k])) ++m;
+      while (m < r.end && items[m].key == items[k].key) ++m;
       starts_rank[k] = true;
-      if (m - k > 1 && items[k].units == kUnitsPerKey) work.push_back({k, m, r.depth + kUnitsPerKey});
+      if (m - k > 1 && !codes.Ends(items[k].key)) {
+        work.push_back({k, m, r.depth + codes.UnitsPerKey()});
+      }
       k = m;
     }
   }
@@ -87,22 +118,37 @@ OrdinalIndex::OrdinalIndex(const rtl::StringList& list) : list_(list) {
   }
   std::vector<Item>().swap(items);
 
-  const auto ranks = static_cast<uint64_t>(rank) + 1;
   uint64_t size = 16;
-  while (size < ranks + ranks / 2) size *= 2;
+  while (size < findable_count + findable_count / 2) size *= 2;
   slots_.assign(size, Slot{0, 0, 0});
   mask_ = size - 1;
-  for (uint32_t p = 0; p < count; ++p) {
-    const uint64_t h = Hash(list.Get(static_cast<int32_t>(p)));
+  // The slots are met in random order: their cache lines are fetched a few entries ahead.
+  constexpr uint32_t kAhead = 16;
+  uint32_t queue[kAhead];
+  uint64_t hashes[kAhead];
+  uint32_t queued = 0;
+  const auto insert = [&](uint32_t p, uint64_t h) {
     const auto check = static_cast<uint32_t>(h >> 32);
     for (uint64_t s = h & mask_;; s = (s + 1) & mask_) {
       Slot& slot = slots_[s];
       if (slot.position == 0) {
         slot = Slot{check, p + 1, ranks_[p]};
-        break;
+        return;
       }
-      if (slot.hash == check && slot.rank == ranks_[p]) break;  // its rank is in already
+      if (slot.hash == check && slot.rank == ranks_[p]) return;  // its rank is in already
     }
+  };
+  for (uint32_t p = 0; p < count; ++p) {
+    if (!found[p]) continue;
+    const uint64_t h = Hash(list.Get(static_cast<int32_t>(p)));
+    __builtin_prefetch(&slots_[h & mask_]);
+    const uint32_t at = queued++ % kAhead;
+    if (queued > kAhead) insert(queue[at], hashes[at]);
+    queue[at] = p;
+    hashes[at] = h;
+  }
+  for (uint32_t k = queued > kAhead ? queued - kAhead : 0; k < queued; ++k) {
+    insert(queue[k % kAhead], hashes[k % kAhead]);
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "rtl/string_list.h"
@@ -13,14 +14,17 @@ namespace lautdreher {
 class OrdinalIndex {
  public:
   // Ranks the entries of `list`, which must stay unchanged while the index is used.
-  explicit OrdinalIndex(const rtl::StringList& list);
+  // RankOf finds only the entries for which `findable` is true (all when it is empty).
+  explicit OrdinalIndex(const rtl::StringList& list,
+                        const std::function<bool(rtl::TextView)>& findable = nullptr);
 
   // One rank per entry, from 0: entry a has a smaller rank than entry b exactly when a
   // compares less than b by the ordinal comparison; equal texts share a rank.
   const std::vector<int32_t>& Ranks() const { return ranks_; }
   std::vector<int32_t> TakeRanks() { return std::move(ranks_); }
 
-  // The rank of the entries equal to `text` by the ordinal comparison, or -1 when none is.
+  // The rank of the findable entries equal to `text` by the ordinal comparison, or -1
+  // when none is.
   int32_t RankOf(rtl::TextView text) const;
 
  private:

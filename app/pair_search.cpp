@@ -34,6 +34,16 @@ bool IsVowel(char16_t c) {
   }
 }
 
+// The lower-case mapping, with Latin-1 (where the simple mapping is A-Z and U+00C0 to
+// U+00DE except U+00D7, each to the unit 0x20 above) done here.
+char16_t Lower(char16_t c) {
+  if (c < 0x100) {
+    const bool upper = (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
+    return upper ? static_cast<char16_t>(c + 0x20) : c;
+  }
+  return rtl::LowerChar(c);
+}
+
 bool IsExcludedPair(char16_t cur, char16_t next) {
   return (next == u'u' && (cur == u'a' || cur == u'\u00E4' || cur == u'e')) ||
          (cur == u'e' && next == u'i') || (cur == u'i' && next == u'e');
@@ -68,13 +78,21 @@ bool ExtractCandidate(TextView line, TextView& word) {
   return true;
 }
 
+bool HasTwoVowels(TextView word) {
+  int vowels = 0;
+  for (const char16_t c : word) {
+    if (IsVowel(Lower(c)) && ++vowels > 2) return false;
+  }
+  return vowels == 2;
+}
+
 bool AnalyseVowels(TextView word, VowelPositions& positions) {
   int32_t first = -1;
   int32_t second = -1;
   char16_t first_vowel = 0;
-  char16_t cur = word.empty() ? u' ' : rtl::LowerChar(word[0]);
+  char16_t cur = word.empty() ? u' ' : Lower(word[0]);
   for (size_t pos = 0; pos < word.size(); ++pos) {
-    const char16_t next = pos + 1 < word.size() ? rtl::LowerChar(word[pos + 1]) : u' ';
+    const char16_t next = pos + 1 < word.size() ? Lower(word[pos + 1]) : u' ';
     if (IsVowel(cur)) {
       if (next != u' ' && IsExcludedPair(cur, next)) return false;
       if (first < 0) {
@@ -208,9 +226,18 @@ bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& 
     }
     candidates.Truncate(count);
     candidates.Sort();
+    {
+      // Lay the sorted candidates out one after the other, since every later pass reads
+      // them in this order, and free the loaded lines.
+      rtl::StringList packed;
+      packed.AppendAll(candidates);
+      std::swap(packed, candidates);
+    }
     analysed = candidates.Count();
 
-    OrdinalIndex ordinal(candidates);
+    // Only a word with exactly two vowels can equal a swapped word by the ordinal
+    // comparison, which ties only a-z to A-Z and so keeps every vowel a vowel.
+    OrdinalIndex ordinal(candidates, HasTwoVowels);
     RankTree tree(ordinal.TakeRanks());
     CandidateLoop loop(tree);
     ResultLines results;

@@ -18,6 +18,9 @@ struct VowelPositions {
   int32_t second = -1;
 };
 
+// True when the lower case of the word holds exactly two vowel characters, equal or not.
+bool HasTwoVowels(rtl::TextView word);
+
 // Accepts a word whose lower case holds exactly two different vowels of "aeiouäöü", none
 // directly followed by its excluded partner (au, äu, eu, ei, ie).
 bool AnalyseVowels(rtl::TextView word, VowelPositions& positions);

@@ -142,6 +142,19 @@ TEST(PairSearchWords, AnalyseAndSwapVowels) {
   }
 }
 
+// The vowel analysis maps case itself for Latin-1; it must agree with the case mapping.
+TEST(PairSearchWords, VowelsAsTheCaseMappingSeesThem) {
+  const Text vowels = u"aeiou\u00E4\u00F6\u00FC";
+  for (char16_t c = 1; c < 0x250; ++c) {
+    const Text word = Text(u"b") + c + u"ro";
+    const char16_t lower = rtl::LowerChar(c);
+    const bool vowel = vowels.find(lower) != Text::npos;
+    EXPECT_EQ(vowel, HasTwoVowels(word)) << static_cast<int>(c);
+    VowelPositions positions;
+    EXPECT_EQ(vowel && lower != u'o', AnalyseVowels(word, positions)) << static_cast<int>(c);
+  }
+}
+
 TEST(PairSearch, Examples) {
   struct Case {
     const char* name;

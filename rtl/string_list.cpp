@@ -46,7 +46,13 @@ void StringList::AppendAll(const StringList& other) {
   for (const Span& s : other.spans_) length += s.length;
   storage_.reserve(storage_.size() + length);
   spans_.reserve(spans_.size() + other.spans_.size());
-  for (int32_t k = 0; k < other.Count(); ++k) Add(other.Get(k));
+  // The other list's entries may lie anywhere in its storage (after a sort, for example):
+  // fetch a few ahead.
+  constexpr int32_t kAhead = 8;
+  for (int32_t k = 0; k < other.Count(); ++k) {
+    if (k + kAhead < other.Count()) __builtin_prefetch(other.Get(k + kAhead).data());
+    Add(other.Get(k));
+  }
 }
 
 void StringList::AdoptStorage(Text text) {
@@ -67,18 +73,20 @@ int32_t StringList::IndexOf(TextView text) const {
 
 namespace {
 
-// A sort key as the quicksort compares it: the first 8 bytes packed big-endian into one
-// number (zero padded, which sorts right because keys hold no zero byte), and the rest
+// A sort key as the quicksort compares it: the first 16 bytes packed big-endian into two
+// numbers (zero padded, which sorts right because keys hold no zero byte), and the rest
 // elsewhere. Most comparisons are then decided without touching the rest.
 struct KeyedEntry {
-  uint64_t head;
+  uint64_t head[2];
   const unsigned char* tail;
   uint32_t tail_length;
   uint32_t index;
 };
+constexpr size_t kHeadBytes = sizeof(KeyedEntry::head);
 
 int CompareKeys(const KeyedEntry& a, const KeyedEntry& b) {
-  if (a.head != b.head) return a.head < b.head ? -1 : 1;
+  if (a.head[0] != b.head[0]) return a.head[0] < b.head[0] ? -1 : 1;
+  if (a.head[1] != b.head[1]) return a.head[1] < b.head[1] ? -1 : 1;
   const uint32_t n = std::min(a.tail_length, b.tail_length);
   if (n > 0) {
     const int r = std::memcmp(a.tail, b.tail, n);
@@ -126,14 +134,13 @@ void StringList::Sort() {
     key.clear();
     AppendSortKey(Get(k), key);
     KeyedEntry& e = keyed[static_cast<size_t>(k)];
-    e.head = 0;
-    const size_t head_length = std::min<size_t>(key.size(), 8);
-    for (size_t b = 0; b < 8; ++b) {
-      e.head <<= 8;
-      if (b < head_length) e.head |= static_cast<unsigned char>(key[b]);
+    const size_t head_length = std::min(key.size(), kHeadBytes);
+    for (size_t b = 0; b < kHeadBytes; ++b) {
+      uint64_t& h = e.head[b / 8];
+      h = (b % 8 == 0 ? 0 : h << 8) | (b < head_length ? static_cast<unsigned char>(key[b]) : 0u);
     }
     e.tail_length = static_cast<uint32_t>(key.size() - head_length);
-    e.tail = e.tail_length > 0 ? tails.Store(key.data() + 8, e.tail_length) : nullptr;
+    e.tail = e.tail_length > 0 ? tails.Store(key.data() + kHeadBytes, e.tail_length) : nullptr;
     e.index = static_cast<uint32_t>(k);
   }
   QuickSort(
