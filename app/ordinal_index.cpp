@@ -1,7 +1,9 @@
 #include "app/ordinal_index.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <utility>
 
 namespace lautdreher {
 
@@ -19,30 +21,29 @@ class UnitCodes {
   explicit UnitCodes(TextView units) : codes_(65536, 0) {
     for (const char16_t c : units) codes_[Fold(c)] = 1;
     uint32_t count = 0;
-    for (uint32_t& code : codes_) {
-      if (code != 0) code = ++count;
+    for (uint16_t& code : codes_) {
+      if (code != 0) code = static_cast<uint16_t>(++count);  // a-z folded: count < 65536
     }
-    bits_ = static_cast<uint32_t>(std::bit_width(count));
-    if (bits_ == 0) bits_ = 1;
+    for (uint32_t c = u'a'; c <= u'z'; ++c) codes_[c] = codes_[Fold(static_cast<char16_t>(c))];
+    bits_ = std::max(1u, static_cast<uint32_t>(std::bit_width(count)));
     units_per_key_ = 64 / bits_;
     last_unit_mask_ = (uint64_t{1} << bits_) - 1;
   }
 
   // The units from `depth` on, as many as fit, in ordinal order.
   uint64_t Key(TextView text, size_t depth) const {
+    const size_t units = std::min<size_t>(units_per_key_, text.size() - depth);
+    if (units == 0) return 0;
     uint64_t key = 0;
-    for (size_t k = depth; k < depth + units_per_key_; ++k) {
-      key <<= bits_;
-      if (k < text.size()) key |= codes_[Fold(text[k])];
-    }
-    return key;
+    for (size_t k = depth; k < depth + units; ++k) key = (key << bits_) | codes_[text[k]];
+    return key << (bits_ * (units_per_key_ - units));
   }
   uint32_t UnitsPerKey() const { return units_per_key_; }
   // True when the text ended inside the key: equal keys then mean equal texts.
   bool Ends(uint64_t key) const { return (key & last_unit_mask_) == 0; }
 
  private:
-  std::vector<uint32_t> codes_;
+  std::vector<uint16_t> codes_;  // indexed by the unfolded unit
   uint32_t bits_ = 16;
   uint32_t units_per_key_ = 4;
   uint64_t last_unit_mask_ = 0;
@@ -52,6 +53,37 @@ struct Item {
   uint64_t key;
   uint32_t position;
 };
+
+// Least significant digit first, 11 bits at a time, skipping digits that all keys share:
+// for large ranges several times faster than comparison sorting.
+void SortByKey(std::vector<Item>::iterator begin, std::vector<Item>::iterator end) {
+  const auto count = static_cast<size_t>(end - begin);
+  if (count < 4096) {
+    std::sort(begin, end, [](const Item& a, const Item& b) { return a.key < b.key; });
+    return;
+  }
+  constexpr uint32_t kDigitBits = 11;
+  constexpr uint32_t kDigits = (64 + kDigitBits - 1) / kDigitBits;
+  constexpr size_t kBuckets = size_t{1} << kDigitBits;
+  std::vector<std::array<size_t, kBuckets>> counts(kDigits);
+  for (auto it = begin; it != end; ++it) {
+    for (uint32_t d = 0; d < kDigits; ++d) ++counts[d][(it->key >> (d * kDigitBits)) & (kBuckets - 1)];
+  }
+  std::vector<Item> buffer(count);
+  Item* from = &*begin;
+  Item* to = buffer.data();
+  for (uint32_t d = 0; d < kDigits; ++d) {
+    std::array<size_t, kBuckets>& c = counts[d];
+    if (c[(from->key >> (d * kDigitBits)) & (kBuckets - 1)] == count) continue;
+    size_t offset = 0;
+    for (size_t& n : c) offset += std::exchange(n, offset);
+    for (size_t k = 0; k < count; ++k) {
+      to[c[(from[k].key >> (d * kDigitBits)) & (kBuckets - 1)]++] = from[k];
+    }
+    std::swap(from, to);
+  }
+  if (from != &*begin) std::copy(from, from + count, begin);
+}
 
 uint64_t Hash(TextView text) {
   uint64_t h = 0xCBF29CE484222325ULL;
@@ -98,8 +130,7 @@ OrdinalIndex::OrdinalIndex(const rtl::StringList& list,
         items[k].key = codes.Key(list.Get(static_cast<int32_t>(items[k].position)), r.depth);
       }
     }
-    std::sort(items.begin() + r.begin, items.begin() + r.end,
-              [](const Item& a, const Item& b) { return a.key < b.key; });
+    SortByKey(items.begin() + r.begin, items.begin() + r.end);
     for (uint32_t k = r.begin; k < r.end;) {
       uint32_t m = k + 1;
       while (m < r.end && items[m].key == items[k].key) ++m;

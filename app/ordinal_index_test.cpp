@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -52,6 +53,35 @@ TEST(OrdinalIndex, RanksFollowTheOrdinalComparisonAndFindEqualTexts) {
         if (rtl::OrdinalCompare(texts[k], t) == 0) expected = ranks[k];
       }
       ASSERT_EQ(expected, index.RankOf(t)) << "round " << round << " probe " << probe;
+    }
+  }
+}
+
+// Large lists take another sorting path; the ranks must be the dense ranks of the order.
+TEST(OrdinalIndex, LargeListsGetTheDenseRanksOfTheOrdinalOrder) {
+  std::mt19937 random(9);
+  for (const int count : {5000, 40000}) {
+    rtl::StringList list;
+    std::vector<Text> texts;
+    for (int k = 0; k < count; ++k) {
+      texts.push_back(random() % 8 == 0 && !texts.empty() ? rtl::LowerCase(texts[random() % texts.size()])
+                                                          : RandomText(random));
+      list.Add(texts.back());
+    }
+    std::vector<int> order(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) order[static_cast<size_t>(k)] = k;
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return rtl::OrdinalCompare(texts[a], texts[b]) < 0; });
+    std::vector<int32_t> expected(static_cast<size_t>(count));
+    int32_t rank = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+      if (k > 0 && rtl::OrdinalCompare(texts[order[k - 1]], texts[order[k]]) != 0) ++rank;
+      expected[static_cast<size_t>(order[k])] = rank;
+    }
+    const OrdinalIndex index(list);
+    ASSERT_EQ(expected, index.Ranks()) << count;
+    for (int k = 0; k < count; k += 97) {
+      EXPECT_EQ(expected[static_cast<size_t>(k)], index.RankOf(texts[k])) << k;
     }
   }
 }

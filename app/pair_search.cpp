@@ -1,5 +1,6 @@
 #include "app/pair_search.h"
 
+#include <array>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -24,7 +25,7 @@ constexpr int32_t kCompactionIndex = 100000;
 
 bool IsSeparator(char16_t c) { return c == u'\t' || c == u' ' || c == u'-' || c == u'_'; }
 
-bool IsVowel(char16_t c) {
+constexpr bool IsVowel(char16_t c) {
   switch (c) {
     case u'a': case u'e': case u'i': case u'o': case u'u':
     case u'\u00E4': case u'\u00F6': case u'\u00FC':
@@ -36,13 +37,21 @@ bool IsVowel(char16_t c) {
 
 // The lower-case mapping, with Latin-1 (where the simple mapping is A-Z and U+00C0 to
 // U+00DE except U+00D7, each to the unit 0x20 above) done here.
-char16_t Lower(char16_t c) {
-  if (c < 0x100) {
-    const bool upper = (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
-    return upper ? static_cast<char16_t>(c + 0x20) : c;
-  }
-  return rtl::LowerChar(c);
+constexpr char16_t LowerLatin1(char16_t c) {
+  const bool upper = (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
+  return upper ? static_cast<char16_t>(c + 0x20) : c;
 }
+
+char16_t Lower(char16_t c) { return c < 0x100 ? LowerLatin1(c) : rtl::LowerChar(c); }
+
+constexpr auto kLatin1Vowels = [] {
+  std::array<bool, 0x100> vowels{};
+  for (char16_t c = 0; c < 0x100; ++c) vowels[c] = IsVowel(LowerLatin1(c));
+  return vowels;
+}();
+
+// True when the lower case of the unit is a vowel.
+bool IsVowelUnit(char16_t c) { return c < 0x100 ? kLatin1Vowels[c] : IsVowel(rtl::LowerChar(c)); }
 
 bool IsExcludedPair(char16_t cur, char16_t next) {
   return (next == u'u' && (cur == u'a' || cur == u'\u00E4' || cur == u'e')) ||
@@ -81,7 +90,7 @@ bool ExtractCandidate(TextView line, TextView& word) {
 bool HasTwoVowels(TextView word) {
   int vowels = 0;
   for (const char16_t c : word) {
-    if (IsVowel(Lower(c)) && ++vowels > 2) return false;
+    if (IsVowelUnit(c) && ++vowels > 2) return false;
   }
   return vowels == 2;
 }
@@ -90,22 +99,20 @@ bool AnalyseVowels(TextView word, VowelPositions& positions) {
   int32_t first = -1;
   int32_t second = -1;
   char16_t first_vowel = 0;
-  char16_t cur = word.empty() ? u' ' : Lower(word[0]);
   for (size_t pos = 0; pos < word.size(); ++pos) {
+    if (!IsVowelUnit(word[pos])) continue;
+    const char16_t cur = Lower(word[pos]);
     const char16_t next = pos + 1 < word.size() ? Lower(word[pos + 1]) : u' ';
-    if (IsVowel(cur)) {
-      if (next != u' ' && IsExcludedPair(cur, next)) return false;
-      if (first < 0) {
-        first = static_cast<int32_t>(pos);
-        first_vowel = cur;
-      } else if (second < 0) {
-        if (first_vowel == cur) return false;  // a repeated vowel
-        second = static_cast<int32_t>(pos);
-      } else {
-        return false;  // a third vowel
-      }
+    if (next != u' ' && IsExcludedPair(cur, next)) return false;
+    if (first < 0) {
+      first = static_cast<int32_t>(pos);
+      first_vowel = cur;
+    } else if (second < 0) {
+      if (first_vowel == cur) return false;  // a repeated vowel
+      second = static_cast<int32_t>(pos);
+    } else {
+      return false;  // a third vowel
     }
-    cur = next;
   }
   if (second < 0) return false;
   positions.first = first;
