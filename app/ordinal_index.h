@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "rtl/string_list.h"
@@ -11,17 +12,23 @@
 
 namespace lautdreher {
 
+class UnitCodes;
+
 class OrdinalIndex {
  public:
   // Ranks the entries of `list`, which must stay unchanged while the index is used.
   // RankOf finds only the entries for which `findable` is true (all when it is empty).
   explicit OrdinalIndex(const rtl::StringList& list,
                         const std::function<bool(rtl::TextView)>& findable = nullptr);
+  ~OrdinalIndex();
 
   // One rank per entry, from 0: entry a has a smaller rank than entry b exactly when a
   // compares less than b by the ordinal comparison; equal texts share a rank.
   const std::vector<int32_t>& Ranks() const { return ranks_; }
   std::vector<int32_t> TakeRanks() { return std::move(ranks_); }
+
+  // Whether the entry at `position` is findable.
+  bool Findable(int32_t position) const { return found_[static_cast<size_t>(position)]; }
 
   // The rank of the findable entries equal to `text` by the ordinal comparison, or -1
   // when none is.
@@ -35,7 +42,9 @@ class OrdinalIndex {
   };
 
   const rtl::StringList& list_;
+  std::unique_ptr<UnitCodes> codes_;
   std::vector<int32_t> ranks_;
+  std::vector<bool> found_;
   std::vector<Slot> slots_;
   uint64_t mask_ = 0;
 };

@@ -23,7 +23,9 @@ constexpr int32_t kMinLineLength = 3;
 constexpr int32_t kPollPeriod = 1000;
 constexpr int32_t kCompactionIndex = 100000;
 
-bool IsSeparator(char16_t c) { return c == u'\t' || c == u' ' || c == u'-' || c == u'_'; }
+bool IsSeparator(char16_t c) {
+  return c <= u'_' && (c == u'\t' || c == u' ' || c == u'-' || c == u'_');
+}
 
 constexpr bool IsVowel(char16_t c) {
   switch (c) {
@@ -45,13 +47,13 @@ constexpr char16_t LowerLatin1(char16_t c) {
 char16_t Lower(char16_t c) { return c < 0x100 ? LowerLatin1(c) : rtl::LowerChar(c); }
 
 constexpr auto kLatin1Vowels = [] {
-  std::array<bool, 0x100> vowels{};
-  for (char16_t c = 0; c < 0x100; ++c) vowels[c] = IsVowel(LowerLatin1(c));
+  std::array<uint8_t, 0x100> vowels{};
+  for (char16_t c = 0; c < 0x100; ++c) vowels[c] = IsVowel(LowerLatin1(c)) ? 1 : 0;
   return vowels;
 }();
 
-// True when the lower case of the unit is a vowel.
-bool IsVowelUnit(char16_t c) { return c < 0x100 ? kLatin1Vowels[c] : IsVowel(rtl::LowerChar(c)); }
+// 1 when the lower case of the unit is a vowel.
+int VowelUnit(char16_t c) { return c < 0x100 ? kLatin1Vowels[c] : IsVowel(rtl::LowerChar(c)); }
 
 bool IsExcludedPair(char16_t cur, char16_t next) {
   return (next == u'u' && (cur == u'a' || cur == u'\u00E4' || cur == u'e')) ||
@@ -66,41 +68,35 @@ bool ExtractCandidate(TextView line, TextView& word) {
   while (begin < end && line[begin] <= u' ') ++begin;
   while (end > begin && line[end - 1] <= u' ') --end;
   if (static_cast<int64_t>(end - begin) < kMinLineLength) return false;
-  int words = 0;
-  bool inside = false;
-  size_t start = 0;
-  for (size_t k = begin; k < end; ++k) {
-    if (!IsSeparator(line[k])) {
-      if (!inside) {
-        if (++words > 1) return false;
-        start = k;
-        inside = true;
-      }
-    } else {
-      inside = false;
-    }
-  }
-  if (words != 1) return false;
-  size_t stop = start;
-  while (stop < end && !IsSeparator(line[stop])) ++stop;
+  // Exactly one word: separators, the word, and nothing but separators after it.
+  size_t k = begin;
+  while (k < end && IsSeparator(line[k])) ++k;
+  if (k == end) return false;
+  const size_t start = k;
+  while (k < end && !IsSeparator(line[k])) ++k;
+  const size_t stop = k;
+  while (k < end && IsSeparator(line[k])) ++k;
+  if (k != end) return false;
   word = line.substr(start, stop - start);
   return true;
 }
 
 bool HasTwoVowels(TextView word) {
   int vowels = 0;
-  for (const char16_t c : word) {
-    if (IsVowelUnit(c) && ++vowels > 2) return false;
-  }
+  size_t k = 0;
+  for (; k < word.size() && word[k] < 0x100; ++k) vowels += kLatin1Vowels[word[k]];
+  for (; k < word.size(); ++k) vowels += VowelUnit(word[k]);
   return vowels == 2;
 }
 
 bool AnalyseVowels(TextView word, VowelPositions& positions) {
+  // Every word that is not rejected holds exactly two vowels: count them first, cheaply.
+  if (!HasTwoVowels(word)) return false;
   int32_t first = -1;
   int32_t second = -1;
   char16_t first_vowel = 0;
   for (size_t pos = 0; pos < word.size(); ++pos) {
-    if (!IsVowelUnit(word[pos])) continue;
+    if (VowelUnit(word[pos]) == 0) continue;
     const char16_t cur = Lower(word[pos]);
     const char16_t next = pos + 1 < word.size() ? Lower(word[pos + 1]) : u' ';
     if (next != u' ' && IsExcludedPair(cur, next)) return false;
@@ -243,7 +239,8 @@ bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& 
     analysed = candidates.Count();
 
     // Only a word with exactly two vowels can equal a swapped word by the ordinal
-    // comparison, which ties only a-z to A-Z and so keeps every vowel a vowel.
+    // comparison, which ties only a-z to A-Z and so keeps every vowel a vowel. The
+    // vowel analysis accepts only such words too, so the index's count serves it.
     OrdinalIndex ordinal(candidates, HasTwoVowels);
     RankTree tree(ordinal.TakeRanks());
     CandidateLoop loop(tree);
@@ -266,7 +263,7 @@ bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& 
         continue;
       }
       const TextView current = candidates.Get(position);
-      if (!AnalyseVowels(current, positions)) {
+      if (!ordinal.Findable(position) || !AnalyseVowels(current, positions)) {
         loop.MarkCurrent();
         ++processed;
         loop.Next();

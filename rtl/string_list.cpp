@@ -84,6 +84,12 @@ struct KeyedEntry {
 };
 constexpr size_t kHeadBytes = sizeof(KeyedEntry::head);
 
+uint64_t BigEndian64(const unsigned char* bytes) {
+  uint64_t v = 0;
+  for (int b = 0; b < 8; ++b) v = (v << 8) | bytes[b];
+  return v;
+}
+
 int CompareKeys(const KeyedEntry& a, const KeyedEntry& b) {
   if (a.head[0] != b.head[0]) return a.head[0] < b.head[0] ? -1 : 1;
   if (a.head[1] != b.head[1]) return a.head[1] < b.head[1] ? -1 : 1;
@@ -135,22 +141,16 @@ void StringList::Sort() {
     AppendSortKey(Get(k), key);
     KeyedEntry& e = keyed[static_cast<size_t>(k)];
     const size_t head_length = std::min(key.size(), kHeadBytes);
-    for (size_t b = 0; b < kHeadBytes; ++b) {
-      uint64_t& h = e.head[b / 8];
-      h = (b % 8 == 0 ? 0 : h << 8) | (b < head_length ? static_cast<unsigned char>(key[b]) : 0u);
-    }
+    unsigned char head[kHeadBytes] = {};
+    std::memcpy(head, key.data(), head_length);
+    e.head[0] = BigEndian64(head);
+    e.head[1] = BigEndian64(head + 8);
     e.tail_length = static_cast<uint32_t>(key.size() - head_length);
     e.tail = e.tail_length > 0 ? tails.Store(key.data() + kHeadBytes, e.tail_length) : nullptr;
     e.index = static_cast<uint32_t>(k);
   }
-  QuickSort(
-      count,
-      [&](int32_t a, int32_t b) {
-        return CompareKeys(keyed[static_cast<size_t>(a)], keyed[static_cast<size_t>(b)]);
-      },
-      [&](int32_t a, int32_t b) {
-        std::swap(keyed[static_cast<size_t>(a)], keyed[static_cast<size_t>(b)]);
-      });
+  auto compare = [](const KeyedEntry& a, const KeyedEntry& b) { return CompareKeys(a, b); };
+  QuickSortArray(keyed.data(), 0, count - 1, compare);
   std::vector<Span> sorted(spans_.size());
   for (size_t k = 0; k < sorted.size(); ++k) sorted[k] = spans_[keyed[k].index];
   spans_.swap(sorted);
