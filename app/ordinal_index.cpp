@@ -158,11 +158,12 @@ OrdinalIndex::OrdinalIndex(const rtl::StringList& list,
     for (size_t k = count; j > 0;) {
       items[--k] = i > 0 && KeyLess(others[j - 1], items[i - 1]) ? items[--i] : others[--j];
     }
+    std::vector<Item>().swap(others);
   } else {
     items.insert(items.end(), others.begin(), others.end());
+    std::vector<Item>().swap(others);
     SortByKey(items.begin(), items.end());
   }
-  std::vector<Item>().swap(others);
 
   std::vector<bool> starts_rank(count, false);
   struct Range {

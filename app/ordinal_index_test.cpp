@@ -16,9 +16,9 @@ int Sign(int v) { return (v > 0) - (v < 0); }
 // Texts of up to 14 units drawn from units that stress the order: a-z against A-Z, the
 // characters between Z and a, umlauts above all ASCII letters, U+0000, surrogates.
 Text RandomText(std::mt19937& random) {
-  static const std::vector<char16_t> units = {u'a', u'A', u'b', u'B', u'z', u'Z', u'_', u'[',
-                                              u'\u00E4', u'\u00C4', u'\0', u'\xD835', u'\xDC00',
-                                              u'\xFFFF', u'0', u'\''};
+  static const std::vector<char16_t> units = {
+      u'a',      u'A',      u'b',  u'B',      u'z',      u'Z',      u'_', u'[',
+      u'\u00E4', u'\u00C4', u'\0', u'\xD835', u'\xDC00', u'\xFFFF', u'0', u'\''};
   Text t;
   const int length = static_cast<int>(random() % 15);
   for (int k = 0; k < length; ++k) t += units[random() % units.size()];
@@ -58,30 +58,45 @@ TEST(OrdinalIndex, RanksFollowTheOrdinalComparisonAndFindEqualTexts) {
 }
 
 // Large lists take another sorting path; the ranks must be the dense ranks of the order.
+// A list sorted by collation has its words of ASCII letters and digits in ordinal order
+// already, which the index uses; an unsorted one has not.
 TEST(OrdinalIndex, LargeListsGetTheDenseRanksOfTheOrdinalOrder) {
   std::mt19937 random(9);
   for (const int count : {5000, 40000}) {
-    rtl::StringList list;
-    std::vector<Text> texts;
-    for (int k = 0; k < count; ++k) {
-      texts.push_back(random() % 8 == 0 && !texts.empty() ? rtl::LowerCase(texts[random() % texts.size()])
-                                                          : RandomText(random));
-      list.Add(texts.back());
-    }
-    std::vector<int> order(static_cast<size_t>(count));
-    for (int k = 0; k < count; ++k) order[static_cast<size_t>(k)] = k;
-    std::sort(order.begin(), order.end(),
-              [&](int a, int b) { return rtl::OrdinalCompare(texts[a], texts[b]) < 0; });
-    std::vector<int32_t> expected(static_cast<size_t>(count));
-    int32_t rank = 0;
-    for (size_t k = 0; k < order.size(); ++k) {
-      if (k > 0 && rtl::OrdinalCompare(texts[order[k - 1]], texts[order[k]]) != 0) ++rank;
-      expected[static_cast<size_t>(order[k])] = rank;
-    }
-    const OrdinalIndex index(list);
-    ASSERT_EQ(expected, index.Ranks()) << count;
-    for (int k = 0; k < count; k += 97) {
-      EXPECT_EQ(expected[static_cast<size_t>(k)], index.RankOf(texts[k])) << k;
+    for (const bool sorted : {false, true}) {
+      rtl::StringList list;
+      for (int k = 0; k < count; ++k) {
+        const bool plain = random() % 2 == 0;
+        Text t;
+        if (plain) {
+          for (int n = 1 + static_cast<int>(random() % 14); n > 0; --n) {
+            t += u"aBz09Zb"[random() % 7];
+          }
+        } else {
+          t = RandomText(random);
+        }
+        list.Add(random() % 8 == 0 && k > 0
+                     ? rtl::LowerCase(list.Get(static_cast<int32_t>(random() % k)))
+                     : t);
+      }
+      if (sorted) list.Sort();
+      std::vector<Text> texts;
+      for (int32_t k = 0; k < list.Count(); ++k) texts.emplace_back(list.Get(k));
+      std::vector<int> order(static_cast<size_t>(count));
+      for (int k = 0; k < count; ++k) order[static_cast<size_t>(k)] = k;
+      std::sort(order.begin(), order.end(),
+                [&](int a, int b) { return rtl::OrdinalCompare(texts[a], texts[b]) < 0; });
+      std::vector<int32_t> expected(static_cast<size_t>(count));
+      int32_t rank = 0;
+      for (size_t k = 0; k < order.size(); ++k) {
+        if (k > 0 && rtl::OrdinalCompare(texts[order[k - 1]], texts[order[k]]) != 0) ++rank;
+        expected[static_cast<size_t>(order[k])] = rank;
+      }
+      const OrdinalIndex index(list);
+      ASSERT_EQ(expected, index.Ranks()) << count << (sorted ? " sorted" : "");
+      for (int k = 0; k < count; k += 97) {
+        EXPECT_EQ(expected[static_cast<size_t>(k)], index.RankOf(texts[k])) << k;
+      }
     }
   }
 }

@@ -29,8 +29,14 @@ bool IsSeparator(char16_t c) {
 
 constexpr bool IsVowel(char16_t c) {
   switch (c) {
-    case u'a': case u'e': case u'i': case u'o': case u'u':
-    case u'\u00E4': case u'\u00F6': case u'\u00FC':
+    case u'a':
+    case u'e':
+    case u'i':
+    case u'o':
+    case u'u':
+    case u'\u00E4':
+    case u'\u00F6':
+    case u'\u00FC':
       return true;
     default:
       return false;

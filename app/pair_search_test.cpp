@@ -30,8 +30,8 @@ class RecordingProgress : public SearchProgress {
   }
   void Update(int64_t processed, int64_t analysed, int32_t results) override {
     const double percent = qv::ProgressPercent(100, analysed, processed);
-    events.push_back("update " + std::to_string(processed) + " " + std::to_string(analysed) +
-                     " " + std::to_string(results) + " " +
+    events.push_back("update " + std::to_string(processed) + " " + std::to_string(analysed) + " " +
+                     std::to_string(results) + " " +
                      rtl::TextToUtf8(rtl::Format(u"%1.2f%% (%d)", {percent, results})));
   }
   void Complete() override { events.push_back("complete"); }
@@ -88,8 +88,8 @@ void ExpectSameOutcome(const std::vector<Text>& input, const std::string& what, 
   const Outcome reference = RunSearch(kReference, input, abort_at);
   ASSERT_EQ(reference.completed, fast.completed) << what;
   ASSERT_EQ(reference.analysed, fast.analysed) << what;
-  ASSERT_EQ(reference.lines, fast.lines) << what << "\nreference " << Show(reference.lines)
-                                         << "\nfast      " << Show(fast.lines);
+  ASSERT_EQ(reference.lines, fast.lines)
+      << what << "\nreference " << Show(reference.lines) << "\nfast      " << Show(fast.lines);
   ASSERT_EQ(reference.events, fast.events) << what;
   ASSERT_EQ(rtl::TextEncoding::Utf16LE, fast.encoding) << what;
 }
@@ -105,10 +105,9 @@ TEST(PairSearchWords, ExtractCandidate) {
     const char16_t* line;
     const char16_t* word;  // nullptr: no candidate
   } cases[] = {
-      {u"Rabe", u"Rabe"},      {u"  --Rabe--\r", u"Rabe"}, {u"-ab", u"ab"},
-      {u"ab", nullptr},        {u" ab ", nullptr},        {u"Haus Boot", nullptr},
-      {u"Haus\tBoot", nullptr}, {u"---", nullptr},        {u"_x_", u"x"},
-      {u"\u00A0ab", u"\u00A0ab"}, {u"O'Neil", u"O'Neil"}, {u"", nullptr},
+      {u"Rabe", u"Rabe"}, {u"  --Rabe--\r", u"Rabe"}, {u"-ab", u"ab"},          {u"ab", nullptr},
+      {u" ab ", nullptr}, {u"Haus Boot", nullptr},    {u"Haus\tBoot", nullptr}, {u"---", nullptr},
+      {u"_x_", u"x"},     {u"\u00A0ab", u"\u00A0ab"}, {u"O'Neil", u"O'Neil"},   {u"", nullptr},
   };
   for (const Case& c : cases) {
     TextView word;
@@ -125,12 +124,14 @@ TEST(PairSearchWords, AnalyseAndSwapVowels) {
     const char16_t* word;
     const char16_t* swapped;  // nullptr: rejected
   } cases[] = {
-      {u"Rabe", u"Reba"},     {u"Ober", u"Ebor"},      {u"\u00D6le", u"El\u00F6"},
-      {u"LAGER", u"LEGAR"},   {u"Banane", nullptr},    {u"Haus", nullptr},
-      {u"Leute", nullptr},    {u"Bein", nullptr},      {u"Liebe", nullptr},
-      {u"Ameise", nullptr},   {u"Bett", nullptr},      {u"Aue", nullptr},
-      {u"Kater", u"Ketar"},   {u"Ra'be", u"Re'ba"},    {u"rAbE", u"rEbA"},
-      {u"\U0001D400ab\u00FC", u"\U0001D400\u00FCba"},
+      {u"Rabe", u"Reba"},         {u"Ober", u"Ebor"},
+      {u"\u00D6le", u"El\u00F6"}, {u"LAGER", u"LEGAR"},
+      {u"Banane", nullptr},       {u"Haus", nullptr},
+      {u"Leute", nullptr},        {u"Bein", nullptr},
+      {u"Liebe", nullptr},        {u"Ameise", nullptr},
+      {u"Bett", nullptr},         {u"Aue", nullptr},
+      {u"Kater", u"Ketar"},       {u"Ra'be", u"Re'ba"},
+      {u"rAbE", u"rEbA"},         {u"\U0001D400ab\u00FC", u"\U0001D400\u00FCba"},
   };
   for (const Case& c : cases) {
     VowelPositions positions;
@@ -173,8 +174,17 @@ TEST(PairSearch, Examples) {
       {"separators around the word", {u"--Rabe--", u"Reba", u"-ab"}, 3, {u"Rabe \t Reba"}},
       // Collation-equal lines of different lengths (U+0001 is ignored by the collation)
       // are not duplicates.
-      {"ignorable character", {u"Rabe", u"Reba", u"Ra\x01" u"be", u"Re\x01" u"ba"}, 4,
-       {u"Rabe \t Reba", u"Ra\x01" u"be \t Re\x01" u"ba"}},
+      {"ignorable character",
+       {u"Rabe", u"Reba",
+        u"Ra\x01"
+        u"be",
+        u"Re\x01"
+        u"ba"},
+       4,
+       {u"Rabe \t Reba",
+        u"Ra\x01"
+        u"be \t Re\x01"
+        u"ba"}},
       {"rejected words only count", {u"Banane", u"Haus", u"Bett", u"Ameise"}, 4, {}},
   };
   for (const Case& c : cases) {
@@ -268,9 +278,9 @@ class ListMaker {
   uint32_t Pick(uint32_t n) { return static_cast<uint32_t>(random_() % n); }
 
   Text Consonants(int max) {
-    static const std::vector<Text> pieces = {u"b", u"c", u"d", u"f", u"g", u"h", u"k", u"l",
-                                             u"m", u"n", u"r", u"s", u"t", u"w", u"z", u"'",
-                                             u"\u00DF", u"ss", u"\U0001D400", u"\u00E9", u"y"};
+    static const std::vector<Text> pieces = {
+        u"b", u"c", u"d", u"f", u"g", u"h",      u"k",  u"l",          u"m",      u"n", u"r",
+        u"s", u"t", u"w", u"z", u"'", u"\u00DF", u"ss", u"\U0001D400", u"\u00E9", u"y"};
     Text t;
     const int n = static_cast<int>(Pick(static_cast<uint32_t>(max) + 1));
     for (int k = 0; k < n; ++k) t += pieces[Pick(static_cast<uint32_t>(pieces.size()))];
@@ -327,24 +337,37 @@ class ListMaker {
 
   Text Junk() {
     switch (Pick(9)) {
-      case 0: return u"";
-      case 1: return u"ab";
-      case 2: return u"-" + Consonants(2) + Vowel();
-      case 3: return TwoVowelWord() + u" " + TwoVowelWord();
-      case 4: return TwoVowelWord() + u"\t" + Consonants(3);
-      case 5: return Cased(Consonants(5));
-      case 6: return Cased(Consonants(1) + Vowel() + Consonants(1) + Vowel() + Consonants(1) + Vowel());
-      case 7: return Cased(u"b\xD800" + Consonants(1) + Vowel() + u"l" + Vowel());
-      default: return u"_ _";
+      case 0:
+        return u"";
+      case 1:
+        return u"ab";
+      case 2:
+        return u"-" + Consonants(2) + Vowel();
+      case 3:
+        return TwoVowelWord() + u" " + TwoVowelWord();
+      case 4:
+        return TwoVowelWord() + u"\t" + Consonants(3);
+      case 5:
+        return Cased(Consonants(5));
+      case 6:
+        return Cased(Consonants(1) + Vowel() + Consonants(1) + Vowel() + Consonants(1) + Vowel());
+      case 7:
+        return Cased(u"b\xD800" + Consonants(1) + Vowel() + u"l" + Vowel());
+      default:
+        return u"_ _";
     }
   }
 
   Text Decorate(const Text& word) {
     switch (Pick(12)) {
-      case 0: return u"  " + word + u"\t";
-      case 1: return u"--" + word + u"--";
-      case 2: return u"_" + word;
-      default: return word;
+      case 0:
+        return u"  " + word + u"\t";
+      case 1:
+        return u"--" + word + u"--";
+      case 2:
+        return u"_" + word;
+      default:
+        return word;
     }
   }
 
@@ -358,7 +381,8 @@ TEST(PairSearchProperty, SmallAndMediumRandomListsMatchThePlainSearch) {
     ListMaker maker(static_cast<uint64_t>(round));
     const int count = round % 20 == 19 ? 1000 + round * 5 : round % 80;
     const std::vector<Text> input = maker.Lines(count);
-    const std::string what = "round " + std::to_string(round) + " locale '" + locales[round % 3] + "'";
+    const std::string what =
+        "round " + std::to_string(round) + " locale '" + locales[round % 3] + "'";
     ExpectSameOutcome(input, what);
     if (count > 1000) ExpectSameOutcome(input, what + " abort", round % 4);
   }
@@ -410,10 +434,18 @@ std::vector<Text> FamilyList(uint64_t seed, int candidates) {
           break;
         default:
           switch (pick(4)) {
-            case 0: lines.push_back(prefix + middle); break;
-            case 1: lines.push_back(prefix + u"u" + middle); break;
-            case 2: lines.push_back(prefix + u"a" + middle + u"i" + middle + u"o"); break;
-            default: lines.push_back(prefix + u"e" + middle + u"i"); break;  // no partner
+            case 0:
+              lines.push_back(prefix + middle);
+              break;
+            case 1:
+              lines.push_back(prefix + u"u" + middle);
+              break;
+            case 2:
+              lines.push_back(prefix + u"a" + middle + u"i" + middle + u"o");
+              break;
+            default:
+              lines.push_back(prefix + u"e" + middle + u"i");
+              break;  // no partner
           }
           break;
       }

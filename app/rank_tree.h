@@ -25,8 +25,8 @@ class RankTree {
   int32_t BlockMax(int32_t block) const;
 
   std::vector<int32_t> ranks_;
-  int32_t leaves_ = 1;           // a power of two >= the number of blocks
-  std::vector<int32_t> tree_;    // tree_[1] is the root; leaf b sits at leaves_ + b
+  int32_t leaves_ = 1;         // a power of two >= the number of blocks
+  std::vector<int32_t> tree_;  // tree_[1] is the root; leaf b sits at leaves_ + b
 };
 
 }  // namespace lautdreher

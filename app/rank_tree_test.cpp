@@ -25,7 +25,7 @@ TEST(RankTree, FindsTheFirstLargeEnoughRankAfterMarking) {
       if (count > 0 && random() % 3 == 0) {
         const auto p = static_cast<int32_t>(random() % static_cast<uint32_t>(count));
         const int32_t value = random() % 5 == 0 ? static_cast<int32_t>(random() % 50)
-                                                 : -1 - static_cast<int32_t>(random() % 2);
+                                                : -1 - static_cast<int32_t>(random() % 2);
         ranks[static_cast<size_t>(p)] = value;
         tree.SetRank(p, value);
       }

@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
     std::perror("wait4");
     return 2;
   }
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
   std::printf("status=%d wall_s=%.3f user_s=%.3f sys_s=%.3f maxrss_kb=%ld\n",
               WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), wall,

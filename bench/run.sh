@@ -52,13 +52,13 @@ if [ "$MODE" = smoke ]; then
   add_generated 10000 1
   add_generated 100000 1
 else
-  add_generated 10000 3
-  add_generated 100000 3
-  add_generated 1000000 3
+  add_generated 10000 5
+  add_generated 100000 5
+  add_generated 1000000 5
   add_generated 10000000 1
   for dict in ngerman american-english; do
     if [ -s "/usr/share/dict/$dict" ]; then
-      LISTS+=("$dict|/usr/share/dict/$dict|3")
+      LISTS+=("$dict|/usr/share/dict/$dict|5")
     else
       echo "note: /usr/share/dict/$dict missing (apt-get install -y wngerman wamerican)" >&2
     fi

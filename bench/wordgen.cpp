@@ -31,25 +31,23 @@ class Random {
   uint64_t state_;
 };
 
-const char* const kOnsets[] = {"",   "b",  "d",  "f",  "g",   "h",  "k",  "l",  "m",  "n",
-                               "p",  "r",  "s",  "t",  "w",   "z",  "br", "dr", "fl", "fr",
-                               "gr", "kl", "kr", "pf", "sch", "st", "tr", "zw", "sp", "ch",
-                               "b",  "d",  "g",  "h",  "k",   "l",  "m",  "n",  "r",  "s",
-                               "t",  "w"};
+const char* const kOnsets[] = {"",   "b",  "d",   "f",  "g",  "h",  "k",  "l",  "m",  "n",  "p",
+                               "r",  "s",  "t",   "w",  "z",  "br", "dr", "fl", "fr", "gr", "kl",
+                               "kr", "pf", "sch", "st", "tr", "zw", "sp", "ch", "b",  "d",  "g",
+                               "h",  "k",  "l",   "m",  "n",  "r",  "s",  "t",  "w"};
 // Weighted by repetition; umlauts and ß are about as frequent as in the ngerman list
 // (a fifth of its words hold one), which matters: they end the plain lookup early.
-const char* const kNuclei[] = {"a",  "e",  "i",  "o",  "u",  "a",  "e",  "i",  "o",  "e",
-                               "e",  "a",  "\xC3\xA4", "\xC3\xB6", "\xC3\xBC", "au", "ei",
-                               "ie", "eu", "a",  "o",  "u",  "i",  "e",  "a",  "e",  "i",
-                               "o",  "u",  "e",  "a",  "e",  "i",  "o",  "e",  "a"};
-const char* const kCodas[] = {"",   "",   "",   "n",  "r",  "l",  "s",  "t",  "ch", "ck",
-                              "ng", "st", "nd", "rt", "m",  "tz", "ss", "\xC3\x9F", "ft",
-                              "lt", "nk", "ln", "rn", "",   "n",  "r",  "l",  "",   "n",
-                              "r",  "s",  "t",  "ch", "nd", "ng", "m",  "l",  "s",  "t",
-                              "rg"};
-const char* const kEndings[] = {"",   "",   "",    "e",     "en",    "er",    "el",
-                                "es", "ung", "chen", "lein", "ungen", "heit", "keit",
-                                "isch", "lich", "bar"};
+const char* const kNuclei[] = {"a",  "e", "i", "o",        "u",        "a",        "e",  "i",  "o",
+                               "e",  "e", "a", "\xC3\xA4", "\xC3\xB6", "\xC3\xBC", "au", "ei", "ie",
+                               "eu", "a", "o", "u",        "i",        "e",        "a",  "e",  "i",
+                               "o",  "u", "e", "a",        "e",        "i",        "o",  "e",  "a"};
+const char* const kCodas[] = {"",   "",   "",   "n",  "r",  "l",  "s",  "t",        "ch", "ck",
+                              "ng", "st", "nd", "rt", "m",  "tz", "ss", "\xC3\x9F", "ft", "lt",
+                              "nk", "ln", "rn", "",   "n",  "r",  "l",  "",         "n",  "r",
+                              "s",  "t",  "ch", "nd", "ng", "m",  "l",  "s",        "t",  "rg"};
+const char* const kEndings[] = {"",     "",     "",     "e",    "en",   "er",
+                                "el",   "es",   "ung",  "chen", "lein", "ungen",
+                                "heit", "keit", "isch", "lich", "bar"};
 
 std::string Capitalized(const std::string& word) {
   if (word.empty()) return word;

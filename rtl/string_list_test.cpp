@@ -79,7 +79,7 @@ TEST(StringList, IndexOfComparesOnlyEntriesOfTheSameLength) {
   StringList list;
   list.Add(u"Rabe \t Reba");
   list.Add(u"Rabe \t Reba ");
-  EXPECT_EQ(0, list.IndexOf(u"RABE \t REBA"));  // case does not count
+  EXPECT_EQ(0, list.IndexOf(u"RABE \t REBA"));        // case does not count
   EXPECT_EQ(-1, list.IndexOf(u"R\u00E4be \t Reba"));  // accents do
   EXPECT_EQ(1, list.IndexOf(u"rabe \t reba "));
   EXPECT_EQ(-1, list.IndexOf(u"Rabe"));
@@ -88,9 +88,9 @@ TEST(StringList, IndexOfComparesOnlyEntriesOfTheSameLength) {
 // The sort compares precomputed sort keys; the order it leaves must be the one the
 // quicksort leaves when it compares the texts themselves, equal entries included.
 TEST(StringList, SortMatchesTheQuicksortOverTextComparisons) {
-  const std::vector<Text> pieces = {u"a",  u"A",  u"\u00E4", u"\u00C4", u"e",  u"b",  u"B",
-                                    u"'",  u"\u00DF", u"ss", u"-",  u"\U0001D400", u"o",
-                                    u"\u00F6", u"z", u"Z",  u"_",  u"\u00E9", u"1"};
+  const std::vector<Text> pieces = {
+      u"a", u"A",          u"\u00E4", u"\u00C4", u"e", u"b", u"B", u"'",      u"\u00DF", u"ss",
+      u"-", u"\U0001D400", u"o",      u"\u00F6", u"z", u"Z", u"_", u"\u00E9", u"1"};
   std::mt19937 random(7);
   for (const char* locale : {"", "de", "sv"}) {
     SetCollationLocale(locale);
@@ -111,7 +111,8 @@ TEST(StringList, SortMatchesTheQuicksortOverTextComparisons) {
       QuickSort(
           static_cast<int32_t>(expected.size()),
           [&](int32_t a, int32_t b) {
-            return CollationCompare(expected[static_cast<size_t>(a)], expected[static_cast<size_t>(b)]);
+            return CollationCompare(expected[static_cast<size_t>(a)],
+                                    expected[static_cast<size_t>(b)]);
           },
           [&](int32_t a, int32_t b) {
             std::swap(expected[static_cast<size_t>(a)], expected[static_cast<size_t>(b)]);

@@ -14,8 +14,7 @@ constexpr int32_t kPollPeriod = 1000;
 constexpr int32_t kCompactionIndex = 100000;
 }  // namespace
 
-bool ReferenceSearchPairs(rtl::StringList& word_list, int32_t& analysed,
-                          SearchProgress& progress) {
+bool ReferenceSearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& progress) {
   progress.Start();
   auto candidates = std::make_unique<rtl::StringList>();
   TextView word;

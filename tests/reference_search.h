@@ -10,7 +10,6 @@
 namespace lautdreher {
 
 // Same contract as SearchPairs.
-bool ReferenceSearchPairs(rtl::StringList& word_list, int32_t& analysed,
-                          SearchProgress& progress);
+bool ReferenceSearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& progress);
 
 }  // namespace lautdreher
