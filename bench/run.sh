@@ -69,22 +69,25 @@ field() { sed -E "s/.*$1=([^ ]+).*/\1/"; }
 cpu() { awk -v u="$(echo "$1" | field user_s)" -v s="$(echo "$1" | field sys_s)" 'BEGIN { printf "%.3f", u + s }'; }
 min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }'; }
 div() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
+median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { printf "%.2f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "# Lautdreher benchmark ($MODE)"
 echo
 echo "- date: $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "- machine: $(uname -srm); $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2 | sed 's/^ //'); $(nproc) cores; $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo) RAM; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "- locale: $LC_ALL; ICU $(pkg-config --modversion icu-uc 2>/dev/null || echo '?')"
-echo "- times are the best of the repeats; cpu = user + sys; peak = maximum resident set"
+echo "- each repeat runs the floor, then the full program; times are the best of the repeats,"
+echo "  ratios the median of the repeats' ratios; cpu = user + sys; peak = maximum resident set"
 echo
-echo "| list | lines | full wall s | full cpu s | floor wall s | floor cpu s | ratio wall | ratio cpu | full peak MiB | floor peak MiB | UTF-16 + keys MiB | peak / (UTF-16 + keys) |"
-echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+echo "| list | lines | runs | full wall s | full cpu s | floor wall s | floor cpu s | ratio wall | ratio cpu | full peak MiB | floor peak MiB | UTF-16 + keys MiB | peak / (UTF-16 + keys) |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 declare -A CPU_FULL CPU_FLOOR
 failed=0
 for entry in "${LISTS[@]}"; do
   IFS='|' read -r name file repeats <<<"$entry"
   out="$DATA/out/$(basename "$file").out"
   best_full_wall="" best_full_cpu="" best_floor_wall="" best_floor_cpu="" full_rss=0 floor_rss=0 sizes=""
+  wall_ratios="" cpu_ratios=""
   for ((r = 0; r < repeats; ++r)); do
     floor_line=$("$MEASURE" --stdout "$DATA/out/floor.txt" -- "$FLOOR" "$file")
     full_line=$("$MEASURE" -- "$BIN" "$file" "$out")
@@ -95,10 +98,16 @@ for entry in "${LISTS[@]}"; do
       failed=1
       continue 2
     fi
-    best_full_wall=$(min "$(echo "$full_line" | field wall_s)" "$best_full_wall")
-    best_full_cpu=$(min "$(cpu "$full_line")" "$best_full_cpu")
-    best_floor_wall=$(min "$(echo "$floor_line" | field wall_s)" "$best_floor_wall")
-    best_floor_cpu=$(min "$(cpu "$floor_line")" "$best_floor_cpu")
+    full_wall=$(echo "$full_line" | field wall_s)
+    floor_wall=$(echo "$floor_line" | field wall_s)
+    full_cpu=$(cpu "$full_line")
+    floor_cpu=$(cpu "$floor_line")
+    wall_ratios="$wall_ratios $(div "$full_wall" "$floor_wall")"
+    cpu_ratios="$cpu_ratios $(div "$full_cpu" "$floor_cpu")"
+    best_full_wall=$(min "$full_wall" "$best_full_wall")
+    best_full_cpu=$(min "$full_cpu" "$best_full_cpu")
+    best_floor_wall=$(min "$floor_wall" "$best_floor_wall")
+    best_floor_cpu=$(min "$floor_cpu" "$best_floor_cpu")
     full_rss=$(echo "$full_line" | field maxrss_kb)
     floor_rss=$(echo "$floor_line" | field maxrss_kb)
   done
@@ -106,23 +115,25 @@ for entry in "${LISTS[@]}"; do
   base=$(awk -v u="$(echo "$sizes" | field utf16_bytes)" -v k="$(echo "$sizes" | field key_bytes)" 'BEGIN { print u + k }')
   CPU_FULL[$name]=$best_full_cpu
   CPU_FLOOR[$name]=$best_floor_cpu
-  printf '| %s | %s | %s | %s | %s | %s | %s | %s | %.0f | %.0f | %.0f | %s |\n' \
-    "$name" "$lines" "$best_full_wall" "$best_full_cpu" "$best_floor_wall" "$best_floor_cpu" \
-    "$(div "$best_full_wall" "$best_floor_wall")" "$(div "$best_full_cpu" "$best_floor_cpu")" \
+  printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %.0f | %.0f | %.1f | %s |\n' \
+    "$name" "$lines" "$repeats" "$best_full_wall" "$best_full_cpu" "$best_floor_wall" "$best_floor_cpu" \
+    "$(echo "$wall_ratios" | median)" "$(echo "$cpu_ratios" | median)" \
     "$(awk -v k="$full_rss" 'BEGIN { print k / 1024 }')" "$(awk -v k="$floor_rss" 'BEGIN { print k / 1024 }')" \
     "$(awk -v b="$base" 'BEGIN { print b / 1048576 }')" "$(div "$((full_rss * 1024))" "$base")"
 done
 echo
 
 if [ -n "${CPU_FULL[gen 10000000]:-}" ] && [ -n "${CPU_FULL[gen 1000000]:-}" ]; then
-  echo "Growth from 10^6 to 10^7 words (cpu): full x$(div "${CPU_FULL[gen 10000000]}" "${CPU_FULL[gen 1000000]}"), floor x$(div "${CPU_FLOOR[gen 10000000]}" "${CPU_FLOOR[gen 1000000]}"), n log n x$(awk 'BEGIN { printf "%.2f", 10 * log(1e7) / log(1e6) }')."
+  echo "Growth from 10^6 to 10^7 words (best cpu times): full x$(div "${CPU_FULL[gen 10000000]}" "${CPU_FULL[gen 1000000]}"), floor x$(div "${CPU_FLOOR[gen 10000000]}" "${CPU_FLOOR[gen 1000000]}"), n log n x$(awk 'BEGIN { printf "%.2f", 10 * log(1e7) / log(1e6) }')."
   echo
 fi
 
 if [ "$COMPARE" = 1 ]; then
   size=$([ "$MODE" = smoke ] && echo 10000 || echo 1000000)
   line=$("$COMPARE_BIN" "$DATA/words-$size.txt") || { echo "FAILED: search_compare: $line" >&2; failed=1; }
-  echo "Fast search against the plain forward scan, gen $size (search only, in process): $line"
+  echo "Pair search against the plain forward scan, gen $size (FindPairs only, in process, median of 3):"
+  echo
+  echo "    $line"
   echo
 fi
 exit $failed

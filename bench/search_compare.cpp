@@ -1,9 +1,11 @@
 // Times the pair search against the plain forward scan on one word list and checks that
-// both give the same result lines, counts and progress calls. Also times the part both
-// share (candidate extraction and sort), so that the lookups can be compared on their own:
-// loop_speedup is (reference - common) / (fast - common).
-// Prints one line:
-//   analysed=N pairs=P identical=yes common_s=C fast_s=F reference_s=R speedup=X loop_speedup=Y
+// both give the same result lines, counts and progress calls. Each search runs three times;
+// the medians are printed:
+//   analysed=N pairs=P identical=yes reference_s=R reference_prepare_s=RP reference_loop_s=RL
+//   fast_s=F fast_prepare_s=FP fast_loop_s=FL speedup=R/F lookup_speedup=RL/(F-RP)
+// "prepare" is the time up to the first abort poll: candidate extraction and sort, and for
+// the fast search also its lookup structures. The lookups of the fast search therefore take
+// F - RP, those of the plain search RL.
 //
 //   search_compare LIST
 #include <algorithm>
@@ -20,17 +22,31 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 class Recorder : public lautdreher::SearchProgress {
  public:
-  void Start() override { calls.push_back({-1, -1, -1}); }
+  void Start() override {
+    start_ = Clock::now();
+    first_poll_ = Clock::time_point();
+    calls.push_back({-1, -1, -1});
+  }
   bool AbortPoll() override {
+    if (first_poll_ == Clock::time_point()) first_poll_ = Clock::now();
     calls.push_back({-2, -2, -2});
     return false;
   }
   void Update(int64_t processed, int64_t analysed, int32_t results) override {
     calls.push_back({processed, analysed, results});
   }
-  void Complete() override { calls.push_back({-3, -3, -3}); }
+  void Complete() override {
+    complete_ = Clock::now();
+    if (first_poll_ == Clock::time_point()) first_poll_ = complete_;
+    calls.push_back({-3, -3, -3});
+  }
+
+  double Prepare() const { return std::chrono::duration<double>(first_poll_ - start_).count(); }
+  double Loop() const { return std::chrono::duration<double>(complete_ - first_poll_).count(); }
 
   struct Call {
     int64_t processed;
@@ -39,10 +55,38 @@ class Recorder : public lautdreher::SearchProgress {
     bool operator==(const Call&) const = default;
   };
   std::vector<Call> calls;
+
+ private:
+  Clock::time_point start_;
+  Clock::time_point first_poll_;
+  Clock::time_point complete_;
 };
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+struct Timing {
+  std::vector<double> total;
+  std::vector<double> prepare;
+  std::vector<double> loop;
+};
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+template <class Search>
+Timing Run(Search search, const rtl::StringList& loaded, rtl::StringList& result, int32_t& analysed,
+           Recorder& progress) {
+  Timing timing;
+  for (int run = 0; run < 3; ++run) {
+    result = loaded;
+    progress.calls.clear();
+    const auto start = Clock::now();
+    search(result, analysed, progress);
+    timing.total.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    timing.prepare.push_back(progress.Prepare());
+    timing.loop.push_back(progress.Loop());
+  }
+  return timing;
 }
 
 }  // namespace
@@ -56,37 +100,15 @@ int main(int argc, char** argv) {
   rtl::StringList loaded;
   rtl::LoadStringList(loaded, rtl::CommandLineArguments()[0]);
 
-  // The shared part and the fast search are short: the best of three runs each.
-  double common = 1e300;
-  for (int run = 0; run < 3; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    rtl::StringList candidates;
-    rtl::TextView word;
-    for (int32_t k = 0; k < loaded.Count(); ++k) {
-      if (lautdreher::ExtractCandidate(loaded.Get(k), word)) candidates.Add(word);
-    }
-    candidates.Sort();
-    common = std::min(common, Seconds(start));
-  }
-
   rtl::StringList fast_list;
   Recorder fast_progress;
   int32_t fast_analysed = 0;
-  double fast = 1e300;
-  for (int run = 0; run < 3; ++run) {
-    fast_list = loaded;
-    fast_progress.calls.clear();
-    const auto start = std::chrono::steady_clock::now();
-    lautdreher::SearchPairs(fast_list, fast_analysed, fast_progress);
-    fast = std::min(fast, Seconds(start));
-  }
-
-  rtl::StringList reference_list = loaded;
+  const Timing fast = Run(lautdreher::SearchPairs, loaded, fast_list, fast_analysed, fast_progress);
+  rtl::StringList reference_list;
   Recorder reference_progress;
   int32_t reference_analysed = 0;
-  const auto start = std::chrono::steady_clock::now();
-  lautdreher::ReferenceSearchPairs(reference_list, reference_analysed, reference_progress);
-  const double reference = Seconds(start);
+  const Timing reference = Run(lautdreher::ReferenceSearchPairs, loaded, reference_list,
+                               reference_analysed, reference_progress);
 
   bool identical = fast_analysed == reference_analysed &&
                    fast_list.Count() == reference_list.Count() &&
@@ -94,10 +116,15 @@ int main(int argc, char** argv) {
   for (int32_t k = 0; identical && k < fast_list.Count(); ++k) {
     identical = fast_list.Get(k) == reference_list.Get(k);
   }
+  const double r = Median(reference.total);
+  const double rp = Median(reference.prepare);
+  const double rl = Median(reference.loop);
+  const double f = Median(fast.total);
   std::printf(
-      "analysed=%d pairs=%d identical=%s common_s=%.3f fast_s=%.3f reference_s=%.3f "
-      "speedup=%.1f loop_speedup=%.1f\n",
-      fast_analysed, fast_list.Count(), identical ? "yes" : "NO", common, fast, reference,
-      reference / fast, (reference - common) / (fast > common ? fast - common : 1e-9));
+      "analysed=%d pairs=%d identical=%s reference_s=%.3f reference_prepare_s=%.3f "
+      "reference_loop_s=%.3f fast_s=%.3f fast_prepare_s=%.3f fast_loop_s=%.3f speedup=%.1f "
+      "lookup_speedup=%.1f\n",
+      fast_analysed, fast_list.Count(), identical ? "yes" : "NO", r, rp, rl, f,
+      Median(fast.prepare), Median(fast.loop), r / f, f > rp ? rl / (f - rp) : 0.0);
   return identical ? 0 : 1;
 }
