@@ -1,11 +1,11 @@
 // Times the pair search against the plain forward scan on one word list and checks that
 // both give the same result lines, counts and progress calls. Each search runs three times;
 // the medians are printed:
-//   analysed=N pairs=P identical=yes reference_s=R reference_prepare_s=RP reference_loop_s=RL
-//   fast_s=F fast_prepare_s=FP fast_loop_s=FL speedup=R/F lookup_speedup=RL/(F-RP)
-// "prepare" is the time up to the first abort poll: candidate extraction and sort, and for
-// the fast search also its lookup structures. The lookups of the fast search therefore take
-// F - RP, those of the plain search RL.
+//   analysed=N pairs=P identical=yes reference_s=R reference_loop_s=RL fast_s=F
+//   fast_loop_s=FL fast_index_s=FI speedup=R/F loop_speedup=RL/FL lookup_speedup=RL/(FI+FL)
+// The loop is the part from the first abort poll on; before it both searches extract and
+// sort the candidates, and the fast one also builds its lookup structures (laying out the
+// sorted candidates, ranking them, the tree), timed on their own as FI.
 //
 //   search_compare LIST
 #include <algorithm>
@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "app/ordinal_index.h"
 #include "app/pair_search.h"
+#include "app/rank_tree.h"
 #include "rtl/string_list.h"
 #include "rtl/system.h"
 #include "rtl/text_file.h"
@@ -89,6 +91,26 @@ Timing Run(Search search, const rtl::StringList& loaded, rtl::StringList& result
   return timing;
 }
 
+// The fast search's work between sorting and its loop, as SearchPairs does it.
+double IndexTime(const rtl::StringList& loaded) {
+  rtl::StringList candidates;
+  rtl::TextView word;
+  for (int32_t k = 0; k < loaded.Count(); ++k) {
+    if (lautdreher::ExtractCandidate(loaded.Get(k), word)) candidates.Add(word);
+  }
+  candidates.Sort();
+  std::vector<double> times;
+  for (int run = 0; run < 3; ++run) {
+    const auto start = Clock::now();
+    rtl::StringList packed;
+    packed.AppendAll(candidates);
+    lautdreher::OrdinalIndex ordinal(packed, lautdreher::HasTwoVowels);
+    const lautdreher::RankTree tree(ordinal.TakeRanks());
+    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  return Median(times);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,14 +139,14 @@ int main(int argc, char** argv) {
     identical = fast_list.Get(k) == reference_list.Get(k);
   }
   const double r = Median(reference.total);
-  const double rp = Median(reference.prepare);
   const double rl = Median(reference.loop);
   const double f = Median(fast.total);
+  const double fl = Median(fast.loop);
+  const double fi = IndexTime(loaded);
   std::printf(
-      "analysed=%d pairs=%d identical=%s reference_s=%.3f reference_prepare_s=%.3f "
-      "reference_loop_s=%.3f fast_s=%.3f fast_prepare_s=%.3f fast_loop_s=%.3f speedup=%.1f "
-      "lookup_speedup=%.1f\n",
-      fast_analysed, fast_list.Count(), identical ? "yes" : "NO", r, rp, rl, f,
-      Median(fast.prepare), Median(fast.loop), r / f, f > rp ? rl / (f - rp) : 0.0);
+      "analysed=%d pairs=%d identical=%s reference_s=%.3f reference_loop_s=%.3f fast_s=%.3f "
+      "fast_loop_s=%.3f fast_index_s=%.3f speedup=%.1f loop_speedup=%.1f lookup_speedup=%.1f\n",
+      fast_analysed, fast_list.Count(), identical ? "yes" : "NO", r, rl, f, fl, fi, r / f,
+      rl / std::max(fl, 1e-6), rl / std::max(fi + fl, 1e-6));
   return identical ? 0 : 1;
 }
