@@ -40,18 +40,6 @@ class UnitCodes {
     for (size_t k = depth; k < depth + units; ++k) key = (key << bits_) | codes_[text[k]];
     return key << (bits_ * (units_per_key_ - units));
   }
-  // The first two keys, in one pass over the text.
-  void FirstKeys(TextView text, uint64_t& first, uint64_t& second) const {
-    const size_t units = std::min<size_t>(2 * units_per_key_, text.size());
-    uint64_t keys[2] = {0, 0};
-    for (size_t k = 0; k < units; ++k) {
-      uint64_t& key = keys[k >= units_per_key_ ? 1 : 0];
-      key = (key << bits_) | codes_[text[k]];
-    }
-    const size_t in_first = std::min<size_t>(units, units_per_key_);
-    first = keys[0] << (bits_ * (units_per_key_ - in_first));
-    second = units > units_per_key_ ? keys[1] << (bits_ * (2 * units_per_key_ - units)) : 0;
-  }
   uint32_t UnitsPerKey() const { return units_per_key_; }
   // True when the text ended inside the key: equal keys then mean equal texts.
   bool Ends(uint64_t key) const { return (key & last_unit_mask_) == 0; }
@@ -156,8 +144,8 @@ OrdinalIndex::OrdinalIndex(const rtl::StringList& list,
   std::vector<Item> others;
   for (uint32_t p = 0; p < count; ++p) {
     const TextView text = list.Get(static_cast<int32_t>(p));
-    Item item{0, p};
-    codes.FirstKeys(text, item.key, second[p]);
+    const Item item{codes.Key(text, 0), p};
+    second[p] = codes.Key(text, second_depth);
     (IsPlain(text) ? items : others).push_back(item);
     if (findable) found[p] = findable(text);
     findable_count += found[p] ? 1 : 0;
