@@ -24,8 +24,12 @@ int DefaultReport(const char* class_name, const char* message) {
 int main(int argc, char** argv) {
   int status = 0;
   try {
+    // Start-up order: locale and format settings, the date-name adjustments that rewrite
+    // them, the console module, then the program body.
     rtl::SystemStart(argc, argv);
     rtl::InitFormatSettings();
+    qv::AdjustDayNames();
+    qv::AdjustMonthNames();
     qv::KonsoleStartup();
     status = lautdreher::ProgramBody();
   } catch (const rtl::Exception& error) {
@@ -35,6 +39,12 @@ int main(int argc, char** argv) {
     status = DefaultReport("Exception", error.what());
   }
   qv::KonsoleShutdown();
-  rtl::StdoutFinish();
+  // Output that could not be written out at the end must not end as a success: the run
+  // may have stopped early, with its own report still in the buffer.
+  const int final_write = rtl::StdoutFinish();
+  if (final_write != 0 && status == 0) {
+    const rtl::EInOutError error(final_write);
+    status = DefaultReport("EInOutError", rtl::TextToUtf8(error.Message()).c_str());
+  }
   return status;
 }

@@ -15,4 +15,33 @@ double ProgressPercent(int32_t base, int64_t total, int64_t done) {
   return static_cast<double>(static_cast<long double>(done) / q);
 }
 
+void AdjustDayNames(rtl::TFormatSettings& settings) {
+  // Only one period goes: "Mo.." keeps one of them.
+  for (rtl::Text& name : settings.ShortDayNames) {
+    if (!name.empty() && name.back() == u'.') name.pop_back();
+  }
+}
+
+void AdjustDayNames() { AdjustDayNames(rtl::FormatSettings()); }
+
+void AdjustMonthNames(rtl::TFormatSettings& settings) {
+  for (rtl::Text& name : settings.ShortMonthNames) {
+    const rtl::Text upper = rtl::UpperCase(name);
+    if (upper == u"JAN") {
+      name = u"J\u00E4n";
+    } else if (upper == u"MRZ") {
+      name = u"M\u00E4r";
+    }
+  }
+  // Only the first match changes, deliberately; a second "Januar" keeps its form.
+  for (rtl::Text& name : settings.LongMonthNames) {
+    if (rtl::UpperCase(name) == u"JANUAR") {
+      name = u"J\u00E4nner";
+      break;
+    }
+  }
+}
+
+void AdjustMonthNames() { AdjustMonthNames(rtl::FormatSettings()); }
+
 }  // namespace qv

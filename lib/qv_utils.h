@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "rtl/format_settings.h"
 #include "rtl/text.h"
 
 namespace qv {
@@ -29,5 +30,15 @@ bool IsUpperLetter(char16_t c);
 // done * base / total in percent-like units: 0 when total or done is not positive;
 // otherwise done / (total / base) in extended precision, rounded to double.
 double ProgressPercent(int32_t base, int64_t total, int64_t done);
+
+// Date-name adjustments, run once at start-up after the format settings are filled.
+// Each short day name loses one trailing period; LongDayNames is never touched.
+void AdjustDayNames(rtl::TFormatSettings& settings);
+void AdjustDayNames();  // on rtl::FormatSettings()
+
+// Every short month name whose upper case is "JAN" becomes "Jän", "MRZ" becomes "Mär";
+// the first long month name whose upper case is "JANUAR" becomes "Jänner".
+void AdjustMonthNames(rtl::TFormatSettings& settings);
+void AdjustMonthNames();  // on rtl::FormatSettings()
 
 }  // namespace qv

@@ -86,10 +86,12 @@ void StdoutWriteBytes(std::string_view bytes) {
   Check(w);
 }
 
-void StdoutFinish() {
+int StdoutFinish() {
   Writer& w = TheWriter();
   if (w.open) WriteBuffer(w);
+  const int code = w.io_result;
   w.io_result = 0;
+  return code;
 }
 
 bool StdoutIsTerminal() {

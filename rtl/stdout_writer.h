@@ -17,9 +17,9 @@ void StdoutWrite(TextView text);
 // like terminal output. Raises like StdoutWrite.
 void StdoutWriteBytes(std::string_view bytes);
 
-// Writes out what is still buffered; called once at program end. Failures are not
-// reported.
-void StdoutFinish();
+// Writes out what is still buffered; called once at program end. Gives 0, or the I/O
+// result when that last write failed (the caller decides how to report it).
+int StdoutFinish();
 
 // True when standard output is a terminal (decided when the writer opens).
 bool StdoutIsTerminal();

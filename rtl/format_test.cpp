@@ -1,0 +1,34 @@
+#include "rtl/format.h"
+
+#include <gtest/gtest.h>
+
+#include "rtl/exceptions.h"
+
+namespace rtl {
+namespace {
+
+TEST(Format, ReplacesConversionsInOrder) {
+  EXPECT_EQ(u"Indatei: \"w.txt\"", Format(u"Indatei: \"%s\"", {u"w.txt"}));
+  EXPECT_EQ(u"a 12 -3 %s 100%", Format(u"%s %d %d %%s %d%%", {u"a", 12, -3, 100}));
+  EXPECT_EQ(u"%d", Format(u"%s", {u"%d"}));  // arguments are not scanned again
+  EXPECT_EQ(u"", Format(u"", {}));
+}
+
+TEST(Format, RejectsWhatTheProgramNeverUses) {
+  const char16_t* bad[] = {u"%x", u"%d", u"%s %s", u"%", u"%5d", u"%1.2f"};
+  for (const char16_t* pattern : bad) {
+    EXPECT_THROW(Format(pattern, {u"only text"}), Exception) << TextToUtf8(pattern);
+  }
+}
+
+TEST(IoErrorMessage, GermanTextsAndTheGenericForm) {
+  EXPECT_EQ(u"Datei nicht gefunden", IoErrorMessage(2));
+  EXPECT_EQ(u"Zu viele geöffnete Dateien", IoErrorMessage(4));
+  EXPECT_EQ(u"E/A-Fehler 105", IoErrorMessage(105));
+  EXPECT_EQ(u"E/A-Fehler 109", IoErrorMessage(109));
+  EXPECT_EQ(u"EInOutError", EInOutError(5).ClassName());
+  EXPECT_EQ(u"Dateizugriff verweigert", EInOutError(5).Message());
+}
+
+}  // namespace
+}  // namespace rtl

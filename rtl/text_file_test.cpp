@@ -1,0 +1,115 @@
+#include "rtl/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rtl/exceptions.h"
+
+namespace rtl {
+namespace {
+
+std::vector<std::string> Lines(const std::string& bytes, TextEncoding* encoding = nullptr) {
+  const DecodedText decoded = DecodeTextBytes(bytes);
+  if (encoding) *encoding = decoded.encoding;
+  StringList list;
+  SplitLines(decoded.text, list);
+  std::vector<std::string> out;
+  for (int32_t k = 0; k < list.Count(); ++k) out.push_back(TextToUtf8(list.Get(k)));
+  return out;
+}
+
+using V = std::vector<std::string>;
+
+TEST(TextFile, LineEndsAndNul) {
+  struct Case {
+    std::string bytes;
+    V lines;
+  } cases[] = {
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\n\nb", {"a", "", "b"}},
+      {"a\n\rb", {"a", "", "b"}},
+      {"a\r\r\nb", {"a", "", "b"}},
+      {"a\rb\r", {"a", "b"}},
+      {"\r\n", {""}},
+      {"", {}},
+      {std::string("a\r\nb\0c", 6), {"a", "b"}},
+      {std::string("a\r\n\0b", 5), {"a"}},
+      {"  Rabe \t\r\n", {"  Rabe \t"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.lines, Lines(c.bytes)) << c.bytes;
+}
+
+TEST(TextFile, ByteOrderMarkSelectsTheEncoding) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    TextEncoding encoding;
+    V lines;
+  } cases[] = {
+      {"utf-8 mark", "\xEF\xBB\xBF\xC3\xA4\n", TextEncoding::Utf8, {"\xC3\xA4"}},
+      {"utf-16le", std::string("\xFF\xFE\xE4\0\n\0b\0", 8), TextEncoding::Utf16LE,
+       {"\xC3\xA4", "b"}},
+      {"utf-16be", std::string("\xFE\xFF\0\xE4\0\n\0b", 8), TextEncoding::Utf16BE,
+       {"\xC3\xA4", "b"}},
+      {"utf-16 odd byte ignored", std::string("\xFF\xFE" "a\0b", 5), TextEncoding::Utf16LE,
+       {"a"}},
+      {"utf-16 NUL ends", std::string("\xFF\xFE" "a\0\0\0b\0", 8), TextEncoding::Utf16LE, {"a"}},
+      {"mark only", "\xEF\xBB\xBF", TextEncoding::Utf8, {}},
+      {"utf-16 mark only", "\xFE\xFF", TextEncoding::Utf16BE, {}},
+      {"no mark", "Rabe\n", TextEncoding::Ansi, {"Rabe"}},
+      {"short of a mark", "\xEF\xBB", TextEncoding::Ansi, {"\xEF\xBF\xBD"}},
+      {"no mark, ill-formed utf-8 is replaced", "a\xC3(\n", TextEncoding::Ansi,
+       {"a\xEF\xBF\xBD("}},
+  };
+  SetAnsiCodePage("UTF-8");
+  for (const Case& c : cases) {
+    TextEncoding encoding = TextEncoding::None;
+    EXPECT_EQ(c.lines, Lines(c.bytes, &encoding)) << c.name;
+    EXPECT_EQ(c.encoding, encoding) << c.name;
+  }
+}
+
+TEST(TextFile, MalformedInputAfterAMarkIsRejected) {
+  const std::string bad[] = {
+      "\xEF\xBB\xBF" "a\xC3(",       "\xEF\xBB\xBF\xED\xA0\x80",  // encoded surrogate
+      "\xEF\xBB\xBF\xC0\xAF",        "\xEF\xBB\xBF" "ab\xE2\x82",  // cut at the end
+      std::string("\xFF\xFE" "A", 3), std::string("\xFE\xFF" "A", 3),
+  };
+  for (const std::string& bytes : bad) EXPECT_THROW(DecodeTextBytes(bytes), EEncodingError);
+}
+
+TEST(TextFile, SavingWritesMarkAndCrLfPerEncoding) {
+  struct Case {
+    TextEncoding encoding;
+    std::string bytes;
+  } cases[] = {
+      {TextEncoding::Utf8, "\xEF\xBB\xBF\xC3\xA4\r\n\r\n"},
+      {TextEncoding::Utf16LE, std::string("\xFF\xFE\xE4\0\r\0\n\0\r\0\n\0", 12)},
+      {TextEncoding::Utf16BE, std::string("\xFE\xFF\0\xE4\0\r\0\n\0\r\0\n", 12)},
+      {TextEncoding::None, "\xEF\xBB\xBF\xC3\xA4\r\n\r\n"},  // the UTF-8 code page has a mark
+  };
+  SetAnsiCodePage("UTF-8");
+  for (const Case& c : cases) {
+    StringList list;
+    list.SetEncoding(c.encoding);
+    list.Add(u"\u00E4");
+    list.Add(u"");
+    EXPECT_EQ(c.bytes, EncodeTextBytes(list)) << static_cast<int>(c.encoding);
+  }
+}
+
+TEST(TextFile, SingleByteCodePageHasNoMarkAndRoundTrips) {
+  SetAnsiCodePage("ISO-8859-1");
+  StringList list;
+  SplitLines(DecodeTextBytes("K\xE4the\r\n").text, list);
+  list.Add(u"\u20AC");  // not in ISO-8859-1: the converter's substitution character
+  list.SetEncoding(TextEncoding::Ansi);
+  EXPECT_EQ("K\xE4the\r\n\x1A\r\n", EncodeTextBytes(list));
+  SetAnsiCodePage("UTF-8");
+}
+
+}  // namespace
+}  // namespace rtl

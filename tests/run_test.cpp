@@ -1,0 +1,154 @@
+// The whole run through the built binary: transcript, result file bytes, exit status.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "tests/e2e_support.h"
+
+namespace {
+
+using e2e::AfterBanner;
+using e2e::RunOptions;
+using e2e::TempDir;
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+// The bytes of a literal, embedded NULs included.
+template <size_t N>
+std::string Bytes(const char (&literal)[N]) {
+  return std::string(literal, N - 1);
+}
+
+TEST(Run, BannerNamesProgramVersionAndContacts) {
+  TempDir dir;
+  const auto r = e2e::Run({.args = {}, .cwd = dir.path()});
+  const std::regex banner(
+      "\r\nlautdreher V1\\.0 \\([^)]+\\)\r\n[^\r\n]+ 2019\r\n"
+      "    E-Mail: [^ ]+@example\\.org, Internet: [^ ]+example\\.org\r\n\r\n.*",
+      std::regex::extended);
+  EXPECT_TRUE(std::regex_match(r.out, banner)) << r.out;
+}
+
+TEST(Run, PairsGiveResultLinesEmptyLineAndSummary) {
+  TempDir dir;
+  dir.Write("w.txt", "Rabe\r\nReba\r\nHaus\r\nOber\r\nEbor\r\nLAGER\r\nlegar\r\nBett\r\n");
+  const auto r = e2e::Run({.args = {"w.txt", "w.out"}, .cwd = dir.path()});
+  EXPECT_EQ(0, r.exit_status);
+  EXPECT_EQ(0, r.beeps);
+  EXPECT_EQ(
+      "Indatei: \"w.txt\"\r\nOutdatei: \"w.out\"\r\n\r\n"
+      "Lade Indatei \"w.txt\"...OK.\r\n"
+      "Suche Wörter...0,00%0.00% (0)OK.\r\n"
+      "Speichere Outdatei \"w.out\"...OK.\r\n\r\n"
+      "Analysiert: 8 | Gefunden: 3\r\n",
+      AfterBanner(r.out));
+  EXPECT_EQ(kBom +
+                "Ebor \t Ober\r\nLAGER \t LEGAR\r\nRabe \t Reba\r\n\r\n"
+                "Analysiert: 8 | Gefunden: 3\r\n",
+            dir.Read("w.out"));
+}
+
+TEST(Run, NoPairsWritesOnlyTheSummaryLine) {
+  TempDir dir;
+  dir.Write("w.txt", "Haus\nBett\n");
+  const auto r = e2e::Run({.args = {"w.txt", "w.out"}, .cwd = dir.path()});
+  EXPECT_EQ(0, r.exit_status);
+  EXPECT_EQ(kBom + "Analysiert: 2 | Gefunden: 0\r\n", dir.Read("w.out"));
+}
+
+TEST(Run, ResultFileKeepsTheInputEncoding) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string output;
+  } cases[] = {
+      {"utf-16le", Bytes("\xFF\xFER\0a\0b\0e\0\n\0R\0e\0b\0a\0"),
+       Bytes("\xFF\xFER\0a\0b\0e\0 \0\t\0 \0R\0e\0b\0a\0\r\0\n\0\r\0\n\0")},
+      {"utf-16be", Bytes("\xFE\xFF\0R\0a\0b\0e\0\n\0R\0e\0b\0a"),
+       Bytes("\xFE\xFF\0R\0a\0b\0e\0 \0\t\0 \0R\0e\0b\0a\0\r\0\n\0\r\0\n")},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("w.txt", c.input);
+    e2e::Run({.args = {"w.txt", "w.out"}, .cwd = dir.path()});
+    const std::string out = dir.Read("w.out");
+    ASSERT_GE(out.size(), c.output.size()) << c.name;
+    EXPECT_EQ(c.output, out.substr(0, c.output.size())) << c.name;
+  }
+}
+
+TEST(Run, LoadFailureReportsAndSearchesNothing) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"ill-formed UTF-8 after mark", kBom + "Rabe\n\xC3\x28\n"},
+      {"lone byte after UTF-16 mark", "\xFF\xFE\x41"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("w.txt", c.bytes);
+    const auto r = e2e::Run({.args = {"w.txt", "w.out"}, .cwd = dir.path()});
+    EXPECT_EQ(0, r.exit_status) << c.name;
+    EXPECT_EQ(1, r.beeps) << c.name;
+    EXPECT_EQ(
+        "Indatei: \"w.txt\"\r\nOutdatei: \"w.out\"\r\n\r\n"
+        "Lade Indatei \"w.txt\"...Fehler!\r\n"
+        "Es trat ein Fehler beim Laden der Indatei \"w.txt\" auf!\r\n",
+        AfterBanner(r.out))
+        << c.name;
+    EXPECT_FALSE(dir.Exists("w.out")) << c.name;
+  }
+}
+
+TEST(Run, SaveFailureReportsAndSkipsTheSummaryEcho) {
+  TempDir dir;
+  dir.Write("w.txt", "Rabe\nReba\n");
+  // A folder as result file: a file name by the path rule, but it cannot be written.
+  // (A name in a folder that does not exist is cut into switches and refused earlier.)
+  ASSERT_EQ(0, ::mkdir(dir.File("folder").c_str(), 0777));
+  for (const std::string& out : {std::string("/dev/full"), dir.File("folder")}) {
+    const auto r = e2e::Run({.args = {"w.txt", out}, .cwd = dir.path()});
+    EXPECT_EQ(0, r.exit_status) << out;
+    EXPECT_EQ(1, r.beeps) << out;
+    const std::string transcript = AfterBanner(r.out);
+    const std::string tail = "Speichere Outdatei \"" + out + "\"...Fehler!\r\n" +
+                             "Es trat ein Fehler beim Speichern der Outdatei \"" + out + "\" auf!\r\n";
+    ASSERT_GE(transcript.size(), tail.size()) << out;
+    EXPECT_EQ(tail, transcript.substr(transcript.size() - tail.size())) << out;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.File("folder")));
+}
+
+TEST(Run, ClosedStandardOutputEndsWithStatusOneAndTouchesNoFile) {
+  TempDir dir;
+  dir.Write("w.txt", "Rabe\nReba\n");
+  const auto r = e2e::Run({.args = {"w.txt", "w.out"}, .cwd = dir.path(), .close_stdout = true});
+  EXPECT_EQ(1, r.exit_status);
+  EXPECT_NE(std::string::npos, r.err.find("EInOutError: E/A-Fehler 105")) << r.err;
+  EXPECT_FALSE(dir.Exists("w.out"));
+  EXPECT_EQ("Rabe\nReba\n", dir.Read("w.txt"));
+}
+
+TEST(Run, FullStandardOutputIsReportedNotIgnored) {
+  TempDir dir;
+  dir.Write("w.txt", "Rabe\nReba\n");
+  const auto r = e2e::Run({.args = {"w.txt", "w.out"}, .cwd = dir.path(), .stdout_path = "/dev/full"});
+  // The first 128-byte block fails inside the run: the handler's own output fails too.
+  EXPECT_EQ(1, r.exit_status);
+  EXPECT_NE(std::string::npos, r.err.find("EInOutError: E/A-Fehler 112")) << r.err;
+}
+
+TEST(Run, CountsAreGroupedInThrees) {
+  TempDir dir;
+  std::string words;
+  for (int k = 0; k < 1234; ++k) words += "Wort" + std::to_string(k) + "x\n";
+  dir.Write("w.txt", words);
+  e2e::Run({.args = {"w.txt", "w.out"}, .cwd = dir.path()});
+  EXPECT_EQ(kBom + "Analysiert: 1.234 | Gefunden: 0\r\n", dir.Read("w.out"));
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building (and, with --test, testing) needs.
+# Runs as root; asks apt only for what is missing.
+set -euo pipefail
+
+packages=(g++ cmake make pkg-config libicu-dev)
+if [[ "${1:-}" == "--test" ]]; then
+  packages+=(libgtest-dev tmux locales)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+if [[ "${1:-}" == "--test" ]]; then
+  # Locales some tests run under: a German UTF-8 one and a German single-byte one.
+  wanted=("de_DE.UTF-8 UTF-8" "de_DE ISO-8859-1")
+  regenerate=0
+  for w in "${wanted[@]}"; do
+    if ! grep -qx "$w" /etc/locale.gen 2>/dev/null; then
+      echo "$w" >>/etc/locale.gen
+      regenerate=1
+    fi
+  done
+  if ((regenerate)) || ! locale -a 2>/dev/null | grep -qx 'de_DE.utf8' ||
+    ! locale -a 2>/dev/null | grep -qx 'de_DE'; then
+    locale-gen >/dev/null
+  fi
+fi
