@@ -168,7 +168,7 @@ TEST(PairSearch, NoCandidatesMeansNoPollAndNoUpdate) {
   EXPECT_EQ((std::vector<std::string>{"start", "complete"}), progress.events);
 }
 
-TEST(PairSearch, PollsUpdatesAndCompactsAtTheDesignedIndexes) {
+TEST(PairSearch, PollsEveryThousandAndCompactsAtOneHundredThousand) {
   // 100001 candidates without vowels: each is consumed alone, one per index.
   std::vector<Text> words;
   for (int k = 0; k < 100001; ++k) words.push_back(u"xx" + rtl::IntToText(k));
