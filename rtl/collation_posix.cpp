@@ -1,4 +1,6 @@
 // Collation through ICU at secondary strength, so that case differences compare equal.
+#include <algorithm>
+#include <climits>
 #include <clocale>
 #include <memory>
 #include <unicode/ucol.h>
@@ -58,12 +60,18 @@ int CollationCompare(TextView a, TextView b) {
 void AppendSortKey(TextView text, std::string& key) {
   UCollator* c = Current();
   const size_t start = key.size();
-  size_t room = text.size() * 4 + 16;
+  // ICU counts in 32 bits: the first guess is capped there, and a key it cannot give
+  // (0, never the length of a real key: that holds at least its terminating zero) is an
+  // error, not a length to cut the key to.
+  constexpr size_t kMaxRoom = INT32_MAX;
+  if (text.size() > kMaxRoom) throw EOutOfMemory();
+  size_t room = std::min(text.size() * 4 + 16, kMaxRoom);
   for (;;) {
     key.resize(start + room);
     const int32_t n =
         ucol_getSortKey(c, text.data(), static_cast<int32_t>(text.size()),
                         reinterpret_cast<uint8_t*>(key.data() + start), static_cast<int32_t>(room));
+    if (n <= 0) throw EOutOfMemory();
     if (n <= static_cast<int32_t>(room)) {
       key.resize(start + static_cast<size_t>(n) - 1);  // drop the terminating zero byte
       return;

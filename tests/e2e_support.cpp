@@ -1,11 +1,15 @@
 #include "tests/e2e_support.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -41,35 +46,122 @@ void DrainPty(int master, std::string& into) {
 
 std::string BinaryPath() { return LAUTDREHER_BINARY; }
 
+namespace {
+
+// The sanitizer settings of the test run reach the child too, so that the test command
+// decides how findings are reported.
+void PassSanitizerOptions(std::vector<std::string>& env) {
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  }
+}
+
+bool SanitizerReport(const std::string& err) {
+  for (const char* mark : {"AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer",
+                           ": runtime error: "}) {
+    if (err.find(mark) != std::string::npos) return true;
+  }
+  return false;
+}
+
+[[noreturn]] void ExecOrExit(std::vector<std::string> args, std::vector<std::string> env,
+                             bool search_path) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  if (search_path) {
+    ::execvpe(argv[0], argv.data(), envp.data());
+  } else {
+    ::execve(argv[0], argv.data(), envp.data());
+  }
+  _exit(127);
+}
+
+double Seconds(const timespec& since) {
+  timespec now;
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec - since.tv_sec) +
+         static_cast<double>(now.tv_nsec - since.tv_nsec) / 1e9;
+}
+
+}  // namespace
+
+bool UnderAddressSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#else
+  return false;
+#endif
+}
+
 RunResult Run(const RunOptions& options) {
   TempDir capture;
   const std::string out_path =
       options.stdout_path.empty() ? capture.File("stdout") : options.stdout_path;
   const std::string err_path = capture.File("stderr");
+  const std::string reader_path = capture.File("reader");
+  const bool with_pty = options.controlling_terminal || options.terminal_stdio;
+  const bool stdout_pipe = !options.stdout_reader.empty() || options.broken_pipe;
 
   int master = -1;
+  int parent_slave = -1;
   std::string slave_name;
-  if (options.controlling_terminal) {
+  if (with_pty) {
     master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
       throw std::runtime_error("no pseudo-terminal");
     }
     slave_name = ::ptsname(master);
+    // Kept open here to read the terminal's modes after the program has gone.
+    parent_slave = ::open(slave_name.c_str(), O_RDWR | O_NOCTTY);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    ::ioctl(master, TIOCSWINSZ, &size);
   }
   int stdin_pipe[2];
   if (::pipe(stdin_pipe) != 0) throw std::runtime_error("pipe");
+  int out_pipe[2] = {-1, -1};
+  pid_t reader = -1;
+  if (stdout_pipe) {
+    if (::pipe(out_pipe) != 0) throw std::runtime_error("pipe");
+    if (options.pipe_size > 0) ::fcntl(out_pipe[1], F_SETPIPE_SZ, options.pipe_size);
+    if (!options.stdout_reader.empty()) {
+      reader = ::fork();
+      if (reader < 0) throw std::runtime_error("fork");
+      if (reader == 0) {
+        ::dup2(out_pipe[0], 0);
+        const int out = ::open(reader_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(out, 1);
+        ::close(out);
+        ::close(out_pipe[0]);
+        ::close(out_pipe[1]);
+        ExecOrExit(options.stdout_reader, {"PATH=/usr/bin:/bin", "LC_ALL=C"}, true);
+      }
+    }
+    // Without a reader the read end goes now: every write to the pipe fails with EPIPE.
+    ::close(out_pipe[0]);
+  }
 
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
     ::setsid();
-    if (options.controlling_terminal) {
-      const int slave = ::open(slave_name.c_str(), O_RDWR);
+    int slave = -1;
+    if (with_pty) {
+      slave = ::open(slave_name.c_str(), O_RDWR);
       if (slave < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0) _exit(126);
-      ::close(slave);
       ::close(master);
+      ::close(parent_slave);
     }
-    ::dup2(stdin_pipe[0], 0);
+    if (options.terminal_stdio) {
+      ::dup2(slave, 0);
+    } else {
+      ::dup2(stdin_pipe[0], 0);
+    }
     ::close(stdin_pipe[0]);
     ::close(stdin_pipe[1]);
     const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -77,28 +169,32 @@ RunResult Run(const RunOptions& options) {
     ::close(err);
     if (options.close_stdout) {
       ::close(1);
+    } else if (options.terminal_stdio) {
+      ::dup2(slave, 1);
+    } else if (stdout_pipe) {
+      ::dup2(out_pipe[1], 1);
+      ::close(out_pipe[1]);
     } else {
       const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (out < 0) _exit(125);
       ::dup2(out, 1);
       if (out != 1) ::close(out);
     }
+    if (slave > 2) ::close(slave);
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) _exit(124);
-    std::vector<char*> argv;
-    std::string binary = BinaryPath();
-    argv.push_back(binary.data());
-    std::vector<std::string> args = options.args;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    if (options.address_space_limit > 0) {
+      const rlimit limit{options.address_space_limit, options.address_space_limit};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) _exit(123);
+    }
+    std::vector<std::string> args = {BinaryPath()};
+    args.insert(args.end(), options.args.begin(), options.args.end());
     std::vector<std::string> env = options.env;
     env.push_back("PATH=/usr/bin:/bin");
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    ::execve(binary.c_str(), argv.data(), envp.data());
-    _exit(127);
+    PassSanitizerOptions(env);
+    ExecOrExit(args, env, false);
   }
   ::close(stdin_pipe[0]);
+  if (stdout_pipe) ::close(out_pipe[1]);
   if (!options.stdin_text.empty()) {
     const ssize_t ignored =
         ::write(stdin_pipe[1], options.stdin_text.data(), options.stdin_text.size());
@@ -106,23 +202,55 @@ RunResult Run(const RunOptions& options) {
   }
   ::close(stdin_pipe[1]);
 
-  std::string terminal;
+  RunResult result;
+  timespec start;
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
   int status = 0;
+  std::optional<double> seen_at;  // when signal_after appeared
   for (;;) {
-    if (master >= 0) DrainPty(master, terminal);
+    if (master >= 0) DrainPty(master, result.terminal);
     const pid_t r = ::waitpid(pid, &status, WNOHANG);
     if (r == pid) break;
+    if (!options.signal_after.empty() && !result.signal_sent) {
+      if (!seen_at) {
+        const std::string shown = options.terminal_stdio ? result.terminal : ReadAll(out_path);
+        if (shown.find(options.signal_after) != std::string::npos) seen_at = Seconds(start);
+      }
+      if (seen_at && Seconds(start) - *seen_at >= options.signal_delay_ms / 1000.0) {
+        ::kill(pid, options.signal);
+        result.signal_sent = true;
+      }
+    }
+    if (!result.timed_out && Seconds(start) > options.timeout_seconds) {
+      ::kill(pid, SIGKILL);
+      result.timed_out = true;
+    }
     ::usleep(2000);
   }
-  RunResult result;
   if (master >= 0) {
-    DrainPty(master, terminal);
+    DrainPty(master, result.terminal);
+    termios modes{};
+    result.terminal_restored = ::tcgetattr(parent_slave, &modes) == 0 &&
+                               (modes.c_lflag & (ECHO | ICANON)) == (ECHO | ICANON);
+    ::close(parent_slave);
     ::close(master);
   }
-  for (char c : terminal) result.beeps += c == '\a';
+  if (reader > 0) {
+    int reader_status = 0;
+    while (::waitpid(reader, &reader_status, WNOHANG) == 0) {
+      if (Seconds(start) > options.timeout_seconds + 10) ::kill(reader, SIGKILL);
+      ::usleep(2000);
+    }
+    result.reader_out = ReadAll(reader_path);
+  }
+  for (char c : result.terminal) result.beeps += c == '\a';
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (!options.close_stdout && options.stdout_path.empty()) result.out = ReadAll(out_path);
+  if (!options.close_stdout && !options.terminal_stdio && !stdout_pipe &&
+      options.stdout_path.empty()) {
+    result.out = ReadAll(out_path);
+  }
   result.err = ReadAll(err_path);
+  if (SanitizerReport(result.err)) ADD_FAILURE() << "sanitizer report of the binary:\n" << result.err;
   return result;
 }
 

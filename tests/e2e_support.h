@@ -3,6 +3,8 @@
 // pseudo-terminal as controlling terminal so that the beep can be observed.
 #pragma once
 
+#include <csignal>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,21 @@ struct RunOptions {
   bool controlling_terminal = true;    // give the child a pty as /dev/tty (beep observed)
   std::vector<std::string> env = {"LC_ALL=C.UTF-8"};
   std::string stdin_text;              // fed through a pipe
+  // Standard input and output are the pseudo-terminal itself (a console run); what the
+  // program shows there lands in RunResult::terminal. Implies controlling_terminal.
+  bool terminal_stdio = false;
+  // Standard output is a pipe: to this command's standard input (its output lands in
+  // RunResult::reader_out), or, when empty and broken_pipe is set, a pipe without reader.
+  std::vector<std::string> stdout_reader;
+  bool broken_pipe = false;
+  int pipe_size = 0;                   // F_SETPIPE_SZ of that pipe when > 0
+  uint64_t address_space_limit = 0;    // RLIMIT_AS of the child when > 0 (ulimit -v)
+  // Sends `signal` once `signal_after` appears in what the program shows (the terminal
+  // when terminal_stdio, else its captured standard output).
+  std::string signal_after;
+  int signal_delay_ms = 0;             // and this long after it appeared
+  int signal = SIGTERM;
+  int timeout_seconds = 120;           // the child is killed after this (timed_out)
 };
 
 struct RunResult {
@@ -23,7 +40,18 @@ struct RunResult {
   std::string out;         // what went to standard output (when captured)
   std::string err;         // standard error
   int beeps = 0;           // BEL bytes the child wrote to its terminal
+  std::string terminal;    // everything written to the pseudo-terminal
+  std::string reader_out;  // what the stdout_reader command wrote
+  bool timed_out = false;  // the child had to be killed
+  bool signal_sent = false;
+  // With terminal_stdio: whether the terminal had echo and canonical input back on after
+  // the program ended (the state it was started in).
+  bool terminal_restored = false;
 };
+
+// True when the binary under test carries AddressSanitizer (it reserves address space
+// far beyond any RLIMIT_AS a test can set).
+bool UnderAddressSanitizer();
 
 // The path of the binary under test (set by the build).
 std::string BinaryPath();

@@ -7,6 +7,10 @@ packages=(g++ cmake make pkg-config libicu-dev)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(libgtest-dev tmux locales)
 fi
+if [[ "${1:-}" == "--fuzz" ]]; then
+  # fuzz/run.sh only: clang and its libFuzzer runtime. The test command needs neither.
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

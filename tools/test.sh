@@ -1,8 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with its tests and runs every test.
+# Installs what is missing, builds everything with its tests and runs every test: first
+# the Release build, then a second build under AddressSanitizer and
+# UndefinedBehaviorSanitizer that runs the same tests plus the saved fuzz corpus. Any
+# sanitizer finding fails the run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/tools/install-deps.sh" --test
+
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DLAUTDREHER_TESTS=ON >/dev/null
 cmake --build "$root/build" -j2
 ctest --test-dir "$root/build" --output-on-failure -j2
+
+cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAUTDREHER_TESTS=ON \
+  -DLAUTDREHER_SANITIZE=ON -DLAUTDREHER_FUZZ=replay >/dev/null
+cmake --build "$root/build-asan" -j2
+# halt_on_error/abort: a finding ends the process at once; the e2e harness passes these
+# settings on to the binary under test and fails the test on any sanitizer report.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+ctest --test-dir "$root/build-asan" --output-on-failure -j2

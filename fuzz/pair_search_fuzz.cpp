@@ -1,0 +1,65 @@
+// The pair search on an arbitrary word list (the input read as UTF-8, one line a word).
+// Each result line must be a word and its swap; no two may be collation-equal; the
+// progress figures must stay in range.
+#include "app/pair_search.h"
+#include "fuzz/fuzz_support.h"
+#include "rtl/collation.h"
+#include "rtl/string_list.h"
+#include "rtl/text_file.h"
+#include "rtl/utf8.h"
+
+namespace {
+
+using rtl::Text;
+
+class CountingProgress : public lautdreher::SearchProgress {
+ public:
+  void Start() override { ++starts; }
+  bool AbortPoll() override { return false; }
+  void Update(int64_t processed, int64_t analysed, int32_t results) override {
+    FUZZ_CHECK(processed >= last_processed && processed <= analysed,
+               std::to_string(processed) + " of " + std::to_string(analysed));
+    FUZZ_CHECK(results >= 0, std::to_string(results));
+    last_processed = processed;
+  }
+  void Complete() override { ++completes; }
+  int starts = 0;
+  int completes = 0;
+  int64_t last_processed = 0;
+};
+
+rtl::StringList Lines(std::string_view bytes) {
+  rtl::StringList list;
+  rtl::SplitLines(rtl::DecodeUtf8Lenient(bytes), list);
+  return list;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  rtl::StringList list = Lines(bytes);
+  const int32_t line_count = list.Count();
+  int32_t analysed = -1;
+  CountingProgress progress;
+  FUZZ_CHECK(lautdreher::SearchPairs(list, analysed, progress), "the search stopped by itself");
+  FUZZ_CHECK(progress.starts == 1 && progress.completes == 1, "progress steps");
+  FUZZ_CHECK(analysed >= 0 && analysed <= line_count, std::to_string(analysed));
+  FUZZ_CHECK(list.Count() * 2 <= analysed, std::to_string(list.Count()) + " pairs");
+  for (int32_t k = 0; k < list.Count(); ++k) {
+    const Text& line = list.Get(k);
+    const size_t tab = line.find(u" \t ");
+    FUZZ_CHECK(tab != Text::npos, fuzz::Hex(line));
+    const Text word = line.substr(0, tab);
+    const Text swapped = line.substr(tab + 3);
+    lautdreher::VowelPositions positions;
+    FUZZ_CHECK(lautdreher::AnalyseVowels(word, positions), fuzz::Hex(line));
+    FUZZ_CHECK(lautdreher::SwapVowels(word, positions) == swapped, fuzz::Hex(line));
+    for (int32_t j = 0; j < k; ++j) {
+      const Text& other = list.Get(j);
+      FUZZ_CHECK(other.size() != line.size() || rtl::CollationCompare(other, line) != 0,
+                 "duplicate result line " + fuzz::Hex(line));
+    }
+  }
+  return 0;
+}
