@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     list.SetEncoding(decoded.encoding);
     rtl::SplitLines(decoded.text, list);
     std::vector<Text> expected;
-    for (int32_t k = 0; k < list.Count(); ++k) expected.push_back(list.Get(k));
+    for (int32_t k = 0; k < list.Count(); ++k) expected.emplace_back(list.Get(k));
     RoundTrip(list, expected);
   } catch (const rtl::EEncodingError&) {
     // Refused input: the loader fuzz target checks when that is right.

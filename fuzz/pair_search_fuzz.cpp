@@ -1,12 +1,16 @@
-// The pair search on an arbitrary word list (the input read as UTF-8, one line a word).
-// Each result line must be a word and its swap; no two may be collation-equal; the
-// progress figures must stay in range.
+// The pair search on an arbitrary word list (the input read as UTF-8, one line a word),
+// against the plain forward-scan search of the tests: the same result lines, count and
+// progress calls. Each result line must also be a word and its swap, no two may be
+// collation-equal, and the progress figures must stay in range.
+#include <vector>
+
 #include "app/pair_search.h"
 #include "fuzz/fuzz_support.h"
 #include "rtl/collation.h"
 #include "rtl/string_list.h"
 #include "rtl/text_file.h"
 #include "rtl/utf8.h"
+#include "tests/reference_search.h"
 
 namespace {
 
@@ -14,15 +18,27 @@ using rtl::Text;
 
 class CountingProgress : public lautdreher::SearchProgress {
  public:
-  void Start() override { ++starts; }
-  bool AbortPoll() override { return false; }
+  void Start() override {
+    ++starts;
+    calls.push_back("start");
+  }
+  bool AbortPoll() override {
+    calls.push_back("poll");
+    return false;
+  }
   void Update(int64_t processed, int64_t analysed, int32_t results) override {
+    calls.push_back("update " + std::to_string(processed) + " " + std::to_string(analysed) +
+                    " " + std::to_string(results));
     FUZZ_CHECK(processed >= last_processed && processed <= analysed,
                std::to_string(processed) + " of " + std::to_string(analysed));
     FUZZ_CHECK(results >= 0, std::to_string(results));
     last_processed = processed;
   }
-  void Complete() override { ++completes; }
+  void Complete() override {
+    ++completes;
+    calls.push_back("complete");
+  }
+  std::vector<std::string> calls;
   int starts = 0;
   int completes = 0;
   int64_t last_processed = 0;
@@ -46,8 +62,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(progress.starts == 1 && progress.completes == 1, "progress steps");
   FUZZ_CHECK(analysed >= 0 && analysed <= line_count, std::to_string(analysed));
   FUZZ_CHECK(list.Count() * 2 <= analysed, std::to_string(list.Count()) + " pairs");
+
+  rtl::StringList reference_list = Lines(bytes);
+  int32_t reference_analysed = -1;
+  CountingProgress reference_progress;
+  FUZZ_CHECK(lautdreher::ReferenceSearchPairs(reference_list, reference_analysed,
+                                              reference_progress),
+             "the reference search stopped by itself");
+  FUZZ_CHECK(analysed == reference_analysed,
+             std::to_string(analysed) + " analysed, reference " + std::to_string(reference_analysed));
+  FUZZ_CHECK(list.Count() == reference_list.Count(),
+             std::to_string(list.Count()) + " pairs, reference " + std::to_string(reference_list.Count()));
   for (int32_t k = 0; k < list.Count(); ++k) {
-    const Text& line = list.Get(k);
+    FUZZ_CHECK(list.Get(k) == reference_list.Get(k),
+               "pair " + std::to_string(k) + ": " + fuzz::Hex(list.Get(k)) + "\nreference " +
+                   fuzz::Hex(reference_list.Get(k)));
+  }
+  FUZZ_CHECK(progress.calls == reference_progress.calls, "progress calls differ");
+  for (int32_t k = 0; k < list.Count(); ++k) {
+    const Text line(list.Get(k));
     const size_t tab = line.find(u" \t ");
     FUZZ_CHECK(tab != Text::npos, fuzz::Hex(line));
     const Text word = line.substr(0, tab);
@@ -56,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(lautdreher::AnalyseVowels(word, positions), fuzz::Hex(line));
     FUZZ_CHECK(lautdreher::SwapVowels(word, positions) == swapped, fuzz::Hex(line));
     for (int32_t j = 0; j < k; ++j) {
-      const Text& other = list.Get(j);
+      const rtl::TextView other = list.Get(j);
       FUZZ_CHECK(other.size() != line.size() || rtl::CollationCompare(other, line) != 0,
                  "duplicate result line " + fuzz::Hex(line));
     }
