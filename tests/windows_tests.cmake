@@ -1,0 +1,18 @@
+# Tests of the Windows build, run under wine by tools/test-windows.sh, which sets up the
+# wine prefix and environment. Every wine process start costs, so each binary runs once.
+target_sources(unit_tests PRIVATE
+  ${PROJECT_SOURCE_DIR}/rtl/codepage_win32_test.cpp
+  ${PROJECT_SOURCE_DIR}/rtl/file_io_win32_test.cpp
+  ${PROJECT_SOURCE_DIR}/rtl/system_win32_test.cpp
+)
+target_compile_definitions(unit_tests PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+
+# Tests that pin the other platform's conversion library: ICU writes 0x1A for a character
+# that a single-byte code page lacks, the system writes "?" (its Windows counterpart is
+# TextFileWin32.SingleByteCodePageHasNoMarkAndWritesTheDefaultCharacter).
+set(posix_only_tests
+  TextFile.SingleByteCodePageHasNoMarkAndRoundTrips
+)
+list(JOIN posix_only_tests ":" posix_only_filter)
+add_test(NAME unit_tests COMMAND unit_tests --gtest_filter=-${posix_only_filter})
+set_tests_properties(unit_tests PROPERTIES TIMEOUT 300)
