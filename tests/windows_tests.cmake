@@ -16,3 +16,11 @@ set(posix_only_tests
 list(JOIN posix_only_tests ":" posix_only_filter)
 add_test(NAME unit_tests COMMAND unit_tests --gtest_filter=-${posix_only_filter})
 set_tests_properties(unit_tests PROPERTIES TIMEOUT 300)
+
+# End-to-end tests of the .exe (a script run on the build machine). With the Linux build's
+# binary, result files of inputs with a byte-order mark are compared with that build's.
+set(LAUTDREHER_LINUX_BINARY "" CACHE FILEPATH "The Linux build's lautdreher, for comparison")
+add_test(NAME e2e_windows
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_e2e.sh $<TARGET_FILE:lautdreher>
+          ${LAUTDREHER_LINUX_BINARY})
+set_tests_properties(e2e_windows PROPERTIES TIMEOUT 300)

@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# End-to-end tests of lautdreher.exe under wine, with standard output redirected to a file:
+# transcripts, result file bytes and exit status, as a user of the Windows build sees them.
+# Usage: windows_e2e.sh LAUTDREHER_EXE [LINUX_BINARY]
+# With the Linux build's binary, the result files of inputs with a byte-order mark are also
+# compared with that build's byte for byte. Expects the wine environment that
+# tools/test-windows.sh sets up (prefix, locale, a running wineserver).
+set -uo pipefail
+exe="$(realpath "$1")"
+linux="${2:+$(realpath "$2")}"
+if [[ -n "$linux" && ! -x "$linux" ]]; then
+  echo "note: no Linux build at $linux; comparing with the expected bytes only"
+  linux=""
+fi
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+current=""
+
+start() {
+  current="$1"
+  dir="$work/$current"
+  mkdir -p "$dir"
+}
+ok() { passed=$((passed + 1)); }
+fail() {
+  failed=$((failed + 1))
+  echo "FAILED: $current: $1"
+  shift
+  for f in "$@"; do
+    echo "--- $f:"
+    if [[ -f "$f" ]]; then od -c "$f" | head -20; else echo "(missing)"; fi
+  done
+}
+
+# Runs the .exe in $dir with the given arguments; standard output and error go to files
+# next to the case folder, the exit status to $status.
+run_exe() {
+  (cd "$dir" && wine "$exe" "$@" >"$dir.out" 2>"$dir.err")
+  status=$?
+}
+run_linux() {
+  mkdir -p "$dir.linux"
+  cp "$dir/$1" "$dir.linux/"
+  (cd "$dir.linux" && LC_ALL=C.UTF-8 "$linux" "$@" >"$dir.linux.out" 2>/dev/null)
+}
+
+# expect_bytes NAME FILE PRINTF-FORMAT: the file holds exactly these bytes.
+expect_bytes() {
+  printf "$3" >"$dir.expected"
+  if [[ -f "$2" ]] && cmp -s "$dir.expected" "$2"; then ok; else fail "$1" "$dir.expected" "$2"; fi
+}
+# expect_transcript TEXT: standard output after the banner is TEXT (UTF-8 here; the .exe
+# writes redirected output in the ANSI code page, 1252 under wine), with CR LF line ends.
+expect_transcript() {
+  printf '%s' "$1" | sed 's/$/\r/' | iconv -f UTF-8 -t CP1252 >"$dir.expected"
+  tail -n +6 "$dir.out" >"$dir.after-banner"
+  if cmp -s "$dir.expected" "$dir.after-banner"; then ok; else
+    fail "transcript" "$dir.expected" "$dir.after-banner"
+  fi
+}
+expect_status() {
+  if [[ "$status" == "$1" ]]; then ok; else fail "exit status $status, expected $1"; fi
+}
+expect_missing() {
+  if [[ ! -e "$dir/$1" ]]; then ok; else fail "$1 exists"; fi
+}
+# same_as_linux INPUT OUTPUT: the Linux build writes the same result file bytes.
+same_as_linux() {
+  [[ -n "$linux" ]] || return 0
+  run_linux "$1" "$2"
+  if cmp -s "$dir/$2" "$dir.linux/$2"; then ok; else
+    fail "result differs from the Linux build's" "$dir/$2" "$dir.linux/$2"
+  fi
+}
+
+start banner
+run_exe
+expect_status 0
+head -n 5 "$dir.out" >"$dir.banner"
+expect_bytes "banner" "$dir.banner" '\r\nlautdreher.exe V1.0 (GNU Windows)\r\nLautdreher-Entwicklerteam, Lautdreher-Projekt 2019\r\n    E-Mail: lautdreher@example.org, Internet: https://lautdreher.example.org\r\n\r\n'
+
+start pairs-utf8
+printf '\xEF\xBB\xBFRabe\r\nReba\r\nHaus\r\nOber\r\nEbor\r\nLAGER\r\nlegar\r\nBett\r\n\xC3\x96le\r\nEl\xC3\xB6\r\n' >"$dir/w.txt"
+run_exe w.txt w.out
+expect_status 0
+expect_transcript 'Indatei: "w.txt"
+Outdatei: "w.out"
+
+Lade Indatei "w.txt"...OK.
+Suche Wörter...0,00%0.00% (0)OK.
+Speichere Outdatei "w.out"...OK.
+
+Analysiert: 10 | Gefunden: 4
+'
+expect_bytes "result" "$dir/w.out" '\xEF\xBB\xBFEbor \t Ober\r\nEl\xC3\xB6 \t \xC3\x96le\r\nLAGER \t LEGAR\r\nRabe \t Reba\r\n\r\nAnalysiert: 10 | Gefunden: 4\r\n'
+same_as_linux w.txt w.out
+
+start pairs-utf16le
+printf '\xFF\xFER\0a\0b\0e\0\n\0R\0e\0b\0a\0\n\0\xD6\0l\0e\0\r\0E\0l\0\xF6\0' >"$dir/w.txt"
+run_exe w.txt w.out
+expect_status 0
+expect_bytes "result" "$dir/w.out" '\xFF\xFEE\0l\0\xF6\0 \0\t\0 \0\xD6\0l\0e\0\r\0\n\0R\0a\0b\0e\0 \0\t\0 \0R\0e\0b\0a\0\r\0\n\0\r\0\n\0A\0n\0a\0l\0y\0s\0i\0e\0r\0t\0:\0 \0004\0 \0|\0 \0G\0e\0f\0u\0n\0d\0e\0n\0:\0 \0002\0\r\0\n\0'
+same_as_linux w.txt w.out
+
+start pairs-utf16be
+printf '\xFE\xFF\0R\0a\0b\0e\0\n\0R\0e\0b\0a' >"$dir/w.txt"
+run_exe w.txt w.out
+expect_status 0
+expect_bytes "result" "$dir/w.out" '\xFE\xFF\0R\0a\0b\0e\0 \0\t\0 \0R\0e\0b\0a\0\r\0\n\0\r\0\n\0A\0n\0a\0l\0y\0s\0i\0e\0r\0t\0:\0 \0002\0 \0|\0 \0G\0e\0f\0u\0n\0d\0e\0n\0:\0 \0001\0\r\0\n'
+same_as_linux w.txt w.out
+
+# Without a mark the word list is read in the ANSI code page, 1252 under wine, and the
+# result is written back in it without a mark. (The Linux build reads the same bytes in
+# its locale's character set, UTF-8 here: its result differs by design.)
+start no-mark-is-ansi
+printf '\xD6le\r\nEl\xF6\r\nK\xE4the\r\n' >"$dir/w.txt"
+run_exe w.txt w.out
+expect_status 0
+expect_bytes "result" "$dir/w.out" 'El\xF6 \t \xD6le\r\n\r\nAnalysiert: 3 | Gefunden: 1\r\n'
+
+# The Windows word sort sets the apostrophe aside: Re'ba sorts after Reb, whose ordinal
+# comparison with the swapped word Re'ba stops the lookup before it. The Linux collation
+# sorts the apostrophe before the letters and finds the pair.
+start apostrophe-collation
+printf "\xEF\xBB\xBFRa'be\r\nRe'ba\r\nReb\r\n" >"$dir/w.txt"
+run_exe w.txt w.out
+expect_status 0
+expect_bytes "result" "$dir/w.out" '\xEF\xBB\xBFAnalysiert: 3 | Gefunden: 0\r\n'
+if [[ -n "$linux" ]]; then
+  run_linux w.txt w.out
+  printf "\xEF\xBB\xBFRa'be \t Re'ba\r\n\r\nAnalysiert: 3 | Gefunden: 1\r\n" >"$dir.expected-linux"
+  if cmp -s "$dir.expected-linux" "$dir.linux/w.out"; then ok; else
+    fail "Linux result" "$dir.expected-linux" "$dir.linux/w.out"
+  fi
+fi
+
+start load-failure
+printf '\xEF\xBB\xBFRabe\n\xC3\x28\n' >"$dir/w.txt"
+run_exe w.txt w.out
+expect_status 0
+expect_transcript 'Indatei: "w.txt"
+Outdatei: "w.out"
+
+Lade Indatei "w.txt"...Fehler!
+Es trat ein Fehler beim Laden der Indatei "w.txt" auf!
+'
+expect_missing w.out
+
+start save-failure
+printf 'Rabe\nReba\n' >"$dir/w.txt"
+run_exe w.txt 'fehlt\w.out'
+expect_status 0
+tail -n 2 "$dir.out" >"$dir.tail"
+expect_bytes "transcript end" "$dir.tail" 'Speichere Outdatei "fehlt\\w.out"...Fehler!\r\nEs trat ein Fehler beim Speichern der Outdatei "fehlt\\w.out" auf!\r\n'
+
+# Umlauts and blanks in names reach the program whole through the raw command line.
+start names-with-umlauts-and-blanks
+printf '\xEF\xBB\xBFRabe\nReba\n' >"$dir/Wörter.txt"
+run_exe Wörter.txt 'Paare ä.out'
+expect_status 0
+expect_bytes "result" "$dir/Paare ä.out" '\xEF\xBB\xBFRabe \t Reba\r\n\r\nAnalysiert: 2 | Gefunden: 1\r\n'
+
+start full-standard-output
+printf 'Rabe\nReba\n' >"$dir/w.txt"
+(cd "$dir" && wine "$exe" w.txt w.out >/dev/full 2>"$dir.err")
+status=$?
+expect_status 1
+if grep -q 'EInOutError: E/A-Fehler 112' "$dir.err"; then ok; else fail "report" "$dir.err"; fi
+
+echo "$passed passed, $failed failed"
+((failed == 0))
