@@ -24,3 +24,8 @@ add_test(NAME e2e_windows
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_e2e.sh $<TARGET_FILE:lautdreher>
           ${LAUTDREHER_LINUX_BINARY})
 set_tests_properties(e2e_windows PROPERTIES TIMEOUT 300)
+
+# The console: progress line and Escape abort on wine's console inside a tmux pane.
+add_test(NAME tmux_windows
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_tmux.sh $<TARGET_FILE:lautdreher>)
+set_tests_properties(tmux_windows PROPERTIES TIMEOUT 300)

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Smoke test of lautdreher.exe on a real console: wine inside a tmux pane. The search line
+# must show its progress figure rewritten in place, and Escape must abort the search.
+# Usage: windows_tmux.sh LAUTDREHER_EXE (in the wine environment of tools/test-windows.sh)
+set -uo pipefail
+exe="$(realpath "$1")"
+work="$(mktemp -d)"
+socket="lautdreher-windows-$$"
+trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+passed=0
+failed=0
+check() {
+  if eval "$2"; then passed=$((passed + 1)); else
+    failed=$((failed + 1))
+    echo "FAILED: $1"
+    echo "--- screen:"
+    printf '%s\n' "$screen"
+  fi
+}
+
+# Words whose swapped forms sort far behind them: every lookup scans the rest of the list,
+# so the search runs for minutes and can be watched and aborted.
+awk 'BEGIN {
+  c = "bcdfghjklmnpqrstvwxz"; printf "\xEF\xBB\xBF"
+  for (i = 0; i < 100000; i++) {
+    w = "Ba"; n = i
+    for (k = 0; k < 5; k++) { w = w substr(c, n % 20 + 1, 1); n = int(n / 20) }
+    printf "%se\r\n", w
+  }
+}' >"$work/w.txt"
+
+tmux -L "$socket" new-session -d -x 100 -y 30 \
+  "cd '$work' && wine '$exe' w.txt w.out; echo EXIT=\$?; sleep 600"
+screen=""
+capture() { screen="$(tmux -L "$socket" capture-pane -p -t 0)"; }
+# wait_for REGEX SECONDS
+wait_for() {
+  local deadline=$((SECONDS + $2))
+  while ((SECONDS < deadline)); do
+    capture
+    if grep -Eq "$1" <<<"$screen"; then return 0; fi
+    sleep 0.3
+  done
+  return 1
+}
+
+# The whole line is the search text and one figure: the initial 0,00% and every earlier
+# figure have been overwritten in place, not appended.
+check "a progress figure on the search line" \
+  "wait_for '^Suche Wörter\.\.\.[0-9]+\.[0-9]{2}% \([0-9]+\) *$' 60"
+check "the figure is rewritten in place as the search goes on" \
+  "wait_for '^Suche Wörter\.\.\.[1-9][0-9]*\.[0-9]{2}% \([0-9]+\) *$' 60"
+check "one search line" "[[ \$(grep -c 'Suche' <<<\"\$screen\") == 1 ]]"
+
+# Escape alone: followed at once by another key it would read as Alt+key.
+tmux -L "$socket" send-keys -t 0 Escape
+check "Escape ends the run" "wait_for '^EXIT=' 60"
+check "the search line ends with Abbruch." "grep -Eq '^Suche Wörter\.\.\.Abbruch\. *$' <<<\"\$screen\""
+check "the abort message follows" \
+  "grep -Eq '^Es wurde durch den Benutzer abgebrochen! *$' <<<\"\$screen\""
+check "exit status 0" "grep -Eq '^EXIT=0 *$' <<<\"\$screen\""
+check "no result file" "[[ ! -e '$work/w.out' ]]"
+
+echo "$passed passed, $failed failed"
+((failed == 0))
