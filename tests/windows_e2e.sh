@@ -41,6 +41,13 @@ run_exe() {
   (cd "$dir" && wine "$exe" "$@" >"$dir.out" 2>"$dir.err")
   status=$?
 }
+# The same under another locale: wine derives the Windows user locale from it.
+run_exe_in() {
+  local locale="$1"
+  shift
+  (cd "$dir" && LANG="$locale" LC_ALL="$locale" wine "$exe" "$@" >"$dir.out" 2>"$dir.err")
+  status=$?
+}
 run_linux() {
   mkdir -p "$dir.linux"
   cp "$dir/$1" "$dir.linux/"
@@ -136,6 +143,14 @@ if [[ -n "$linux" ]]; then
     fail "Linux result" "$dir.expected-linux" "$dir.linux/w.out"
   fi
 fi
+
+# The decimal separator of the progress figure is the user locale's.
+start german-user-locale
+printf 'Rabe\nReba\n' >"$dir/w.txt"
+run_exe_in de_DE.UTF-8 w.txt w.out
+expect_status 0
+grep -a '^Suche' "$dir.out" >"$dir.search-line"
+expect_bytes "search line" "$dir.search-line" 'Suche W\xF6rter...0,00%%0,00%% (0)OK.\r\n'
 
 start load-failure
 printf '\xEF\xBB\xBFRabe\n\xC3\x28\n' >"$dir/w.txt"
