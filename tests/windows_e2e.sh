@@ -185,5 +185,16 @@ status=$?
 expect_status 1
 if grep -q 'EInOutError: E/A-Fehler 112' "$dir.err"; then ok; else fail "report" "$dir.err"; fi
 
+# With descriptor 1 closed, wine hands the program a handle that cannot be written (the
+# system's code 6, where Windows itself reports no handle and the writer gives 105): the
+# first output fails, the report goes to standard error, and no file is touched.
+start closed-standard-output
+printf 'Rabe\nReba\n' >"$dir/w.txt"
+(cd "$dir" && wine "$exe" w.txt w.out >&- 2>"$dir.err")
+status=$?
+expect_status 1
+if grep -Eq $'EInOutError: E/A-Fehler (6|105)\r?$' "$dir.err"; then ok; else fail "report" "$dir.err"; fi
+expect_missing w.out
+
 echo "$passed passed, $failed failed"
 ((failed == 0))
