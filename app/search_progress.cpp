@@ -2,6 +2,7 @@
 // closed by "OK." or, when Escape was pressed, "Abbruch.".
 #include "app/lautdreher.h"
 #include "app/pair_search.h"
+#include "app/search_progress.h"
 #include "lib/qv_konsole.h"
 #include "lib/qv_utils.h"
 #include "rtl/format.h"
@@ -30,8 +31,7 @@ class ConsoleProgress : public SearchProgress {
 
   void Update(int64_t processed, int64_t analysed, int32_t results) override {
     qv::SetCursor(static_cast<int16_t>(column_), static_cast<int16_t>(row_));
-    const double percent = qv::ProgressPercent(100, analysed, processed);
-    qv::WriteText(rtl::Format(u"%1.2f%% (%d)", {percent, results}));
+    qv::WriteText(ProgressText(processed, analysed, results));
   }
 
   void Complete() override {
@@ -46,6 +46,10 @@ class ConsoleProgress : public SearchProgress {
 };
 
 }  // namespace
+
+rtl::Text ProgressText(int64_t processed, int64_t analysed, int32_t results) {
+  return rtl::Format(u"%1.2f%% (%d)", {qv::ProgressPercent(100, analysed, processed), results});
+}
 
 bool FindPairs() {
   ConsoleProgress progress;

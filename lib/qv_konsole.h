@@ -49,7 +49,8 @@ bool InputPending();
 // Blocks for a key press with a character and returns it; returns 0 at once when the
 // keyboard cannot be read (no terminal, end of input).
 char16_t WaitForKey();
-// Consumes queued key events up to and including the first Escape press; never blocks.
+// Consumes queued key events up to and including the first Escape press; never waits for
+// a key (a terminal's key sequence already begun gets a moment to arrive whole).
 bool EscapePressed();
 
 void SetRawOutput(bool raw);

@@ -4,11 +4,11 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/tools/install-deps.sh"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DLAUTDREHER_TESTS=OFF >/dev/null
-cmake --build "$root/build" -j2 --target lautdreher >/dev/null
+cmake -S "$root" -B "$root/build-run" -DCMAKE_BUILD_TYPE=Release -DLAUTDREHER_TESTS=OFF >/dev/null
+cmake --build "$root/build-run" -j2 --target lautdreher >/dev/null
 if (($#)); then
-  exec "$root/build/app/lautdreher" "$@"
+  exec "$root/build-run/app/lautdreher" "$@"
 fi
-"$root/build/app/lautdreher" "$root/data/beispiel.txt" beispiel.out
+"$root/build-run/app/lautdreher" "$root/data/beispiel.txt" beispiel.out
 echo "--- beispiel.out:"
 cat beispiel.out

@@ -1,0 +1,33 @@
+// The bytes that a terminal sends for keys, turned into console key events, and its answer
+// to the cursor position query. Pure: the terminal layer reads the bytes and decides how
+// long to wait for the rest of a sequence.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "lib/terminal.h"
+
+namespace qv::terminal {
+
+// Decodes the keys at the front of `bytes`, appends their events and returns the number of
+// bytes they took. A tail that may still grow into a longer key (ESC, an unfinished ESC [
+// or ESC O sequence, part of a UTF-8 character) is left in place unless `settled` says that
+// nothing followed in time; then it is decoded as it stands. `utf8`: characters are UTF-8
+// sequences; otherwise each byte is one character of the process code page.
+size_t DecodeKeys(std::string_view bytes, bool settled, bool utf8, std::vector<KeyEvent>& events);
+
+// A terminal's answer to the cursor position query: ESC [ row ; column R.
+struct CursorReport {
+  size_t start = 0;
+  size_t length = 0;
+  int32_t row = 0;
+  int32_t column = 0;
+};
+
+// Finds the first complete answer that begins at or after `from`; false when none.
+bool FindCursorReport(std::string_view bytes, size_t from, CursorReport& report);
+
+}  // namespace qv::terminal

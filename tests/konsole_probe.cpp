@@ -1,0 +1,74 @@
+// Drives the console module step by step for the terminal tests. Each argument is one
+// step; results are written as lines through the module itself:
+//   text=T  line=T       WriteText / WriteLine of T
+//   cursor               "cursor=<column>,<row>"
+//   metrics              "missing=<0|1> width=<columns> height=<rows>"
+//   pending              "pending=<0|1>"
+//   escape               "escape=<0|1>"
+//   wait                 "key=U+XXXX" (WaitForKey)
+//   touch=F  until=F     create file F / wait until file F exists (test handshakes)
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "lib/qv_konsole.h"
+#include "rtl/format_settings.h"
+#include "rtl/stdout_writer.h"
+#include "rtl/system.h"
+
+namespace {
+
+std::string Hex(char16_t c) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
+  return buffer;
+}
+
+void Report(const std::string& line) { qv::WriteLine(rtl::Utf8ToText(line)); }
+
+void Step(const std::string& step) {
+  const size_t equals = step.find('=');
+  const std::string name = step.substr(0, equals);
+  const std::string value = equals == std::string::npos ? "" : step.substr(equals + 1);
+  if (name == "text") {
+    qv::WriteText(rtl::Utf8ToText(value));
+  } else if (name == "line") {
+    qv::WriteLine(rtl::Utf8ToText(value));
+  } else if (name == "cursor") {
+    const int32_t column = qv::CursorColumn();
+    const int32_t row = qv::CursorRow();
+    Report("cursor=" + std::to_string(column) + "," + std::to_string(row));
+  } else if (name == "metrics") {
+    Report("missing=" + std::to_string(qv::ConsoleMissing()) +
+           " width=" + std::to_string(qv::Konsole().WindowWidth) +
+           " height=" + std::to_string(qv::WindowHeight()));
+  } else if (name == "pending") {
+    Report("pending=" + std::to_string(qv::InputPending()));
+  } else if (name == "escape") {
+    Report("escape=" + std::to_string(qv::EscapePressed()));
+  } else if (name == "wait") {
+    Report("key=" + Hex(qv::WaitForKey()));
+  } else if (name == "touch") {
+    std::ofstream(value).put('\n');
+  } else if (name == "until") {
+    struct stat st;
+    while (::stat(value.c_str(), &st) != 0) ::usleep(20000);
+  } else {
+    Report("unknown step " + step);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  rtl::SystemStart(argc, argv);
+  rtl::InitFormatSettings();
+  qv::KonsoleStartup();
+  for (int k = 1; k < argc; ++k) Step(argv[k]);
+  qv::KonsoleShutdown();
+  rtl::StdoutFinish();
+  return 0;
+}
