@@ -119,6 +119,33 @@ expect_status 0
 expect_bytes "result" "$dir/w.out" '\xFE\xFF\0R\0a\0b\0e\0 \0\t\0 \0R\0e\0b\0a\0\r\0\n\0\r\0\n\0A\0n\0a\0l\0y\0s\0i\0e\0r\0t\0:\0 \0002\0 \0|\0 \0G\0e\0f\0u\0n\0d\0e\0n\0:\0 \0001\0\r\0\n'
 same_as_linux w.txt w.out
 
+# The bundled sample list, given a mark so that both builds read it as UTF-8.
+start sample-list-with-mark
+{ printf '\xEF\xBB\xBF'; cat "$(dirname "$0")/../data/beispiel.txt"; } >"$dir/w.txt"
+run_exe w.txt w.out
+expect_status 0
+if grep -aq 'Analysiert: 47 | Gefunden: 6' "$dir/w.out"; then ok; else fail "summary" "$dir/w.out"; fi
+same_as_linux w.txt w.out
+
+# Twenty thousand short words of letters, umlauts and their capitals, many equal but for
+# case: the two collations agree on such words, so sort ties, lookups and the lines kept
+# come out the same, byte for byte.
+start generated-list-with-mark
+awk 'BEGIN {
+  srand(11); n = split("a e o u ä ö ü b k r t A E Ä Ö B K R", c, " "); printf "\xEF\xBB\xBF"
+  for (i = 0; i < 20000; i++) {
+    w = ""; len = 3 + int(rand() * 2)
+    for (k = 0; k < len; k++) w = w c[1 + int(rand() * n)]
+    printf "%s\r\n", w
+  }
+}' >"$dir/w.txt"
+run_exe w.txt w.out
+expect_status 0
+if grep -aq 'Analysiert: 20.000 | Gefunden: [1-9]' "$dir/w.out"; then ok; else
+  fail "summary" "$dir/w.out"
+fi
+same_as_linux w.txt w.out
+
 # Without a mark the word list is read in the ANSI code page, 1252 under wine, and the
 # result is written back in it without a mark. (The Linux build reads the same bytes in
 # its locale's character set, UTF-8 here: its result differs by design.)
