@@ -15,13 +15,13 @@ cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_6
   -DCMAKE_BUILD_TYPE=Release -DLAUTDREHER_TESTS=ON -DLAUTDREHER_LINUX_BINARY="$linux_binary" \
   >/dev/null
 cmake --build "$build" -j2
-echo "== 32-bit Windows build (i686-w64-mingw32), built only"
+echo "== 32-bit Windows build (i686-w64-mingw32), built only (${SECONDS}s so far)"
 cmake -S "$root" -B "$root/build-windows-i686" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" -DCMAKE_BUILD_TYPE=Release \
   -DLAUTDREHER_TESTS=OFF >/dev/null
 cmake --build "$root/build-windows-i686" -j2 --target lautdreher
 
-echo "== Windows tests under wine"
+echo "== Windows tests under wine (${SECONDS}s so far)"
 # Without a UTF-8 locale wine garbles umlauts in arguments and file names.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 export WINEPREFIX="$build/wineprefix" WINEARCH=win64 WINEDEBUG=-all
@@ -37,3 +37,4 @@ if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
   wine wineboot -i </dev/null >/dev/null 2>&1
 fi
 ctest --test-dir "$build" --output-on-failure
+echo "== Windows build and tests: ${SECONDS}s"
