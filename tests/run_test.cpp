@@ -1,6 +1,9 @@
 // The whole run through the built binary: transcript, result file bytes, exit status.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <regex>
 
 #include "tests/e2e_support.h"
@@ -104,7 +107,10 @@ TEST(Run, LoadFailureReportsAndSearchesNothing) {
 TEST(Run, SaveFailureReportsAndSkipsTheSummaryEcho) {
   TempDir dir;
   dir.Write("w.txt", "Rabe\nReba\n");
-  for (const std::string& out : {std::string("/dev/full"), dir.File("missing/w.out")}) {
+  // A folder as result file: a file name by the path rule, but it cannot be written.
+  // (A name in a folder that does not exist is cut into switches and refused earlier.)
+  ASSERT_EQ(0, ::mkdir(dir.File("folder").c_str(), 0777));
+  for (const std::string& out : {std::string("/dev/full"), dir.File("folder")}) {
     const auto r = e2e::Run({.args = {"w.txt", out}, .cwd = dir.path()});
     EXPECT_EQ(0, r.exit_status) << out;
     EXPECT_EQ(1, r.beeps) << out;
@@ -114,7 +120,7 @@ TEST(Run, SaveFailureReportsAndSkipsTheSummaryEcho) {
     ASSERT_GE(transcript.size(), tail.size()) << out;
     EXPECT_EQ(tail, transcript.substr(transcript.size() - tail.size())) << out;
   }
-  EXPECT_FALSE(dir.Exists("missing"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.File("folder")));
 }
 
 TEST(Run, ClosedStandardOutputEndsWithStatusOneAndTouchesNoFile) {

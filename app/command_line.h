@@ -1,0 +1,34 @@
+// The help screen and the console facts its paging uses.
+#pragma once
+
+#include <cstdint>
+
+#include "rtl/text.h"
+
+namespace lautdreher {
+
+// What the help screen needs from the console. The program uses the real console; tests
+// hand in their own window height and record what is written.
+class HelpConsole {
+ public:
+  virtual ~HelpConsole() = default;
+  virtual bool ConsoleMissing() = 0;
+  virtual int32_t WindowHeight() = 0;
+  virtual void WriteText(rtl::TextView text) = 0;
+  virtual void WriteLine(rtl::TextView text) = 0;
+  // Blocks until a key with a character is pressed.
+  virtual void WaitForKey() = 0;
+  // The bare line end after the key press.
+  virtual void WriteLineEnd() = 0;
+  virtual void Beep() = 0;
+};
+
+// The real console (standard output, keyboard, beep).
+HelpConsole& RealConsole();
+
+// Writes the twelve help lines, paged so that they do not scroll out of a small window;
+// beeps first when `beep`. The page counter starts afresh at every call.
+void ShowHelp(bool beep);
+void ShowHelp(bool beep, HelpConsole& console);
+
+}  // namespace lautdreher

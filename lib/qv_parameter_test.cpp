@@ -1,0 +1,212 @@
+#include "lib/qv_parameter.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/temp_dir.h"
+
+namespace qv {
+namespace {
+
+using rtl::EntryKind;
+using rtl::Text;
+
+// A file system that holds exactly these entries, so the path rule does not depend on
+// what exists on the machine.
+EntryKind FakeEntryKind(rtl::TextView name) {
+  static const std::map<Text, EntryKind> entries = {
+      {u"/", EntryKind::Directory},
+      {u".", EntryKind::Directory},
+      {u"..", EntryKind::Directory},
+      {u"../out", EntryKind::Directory},
+      {u"/usr/share/dict", EntryKind::Directory},
+      {u"/usr/share/dict/ngerman", EntryKind::Other},
+      {u"/tmp", EntryKind::Directory},
+      {u"/tmp/sub", EntryKind::Directory},
+      {u"in.txt", EntryKind::Other},
+      {u"/x", EntryKind::Directory},
+      {u"/h", EntryKind::Directory},
+  };
+  const auto it = entries.find(Text(name));
+  return it == entries.end() ? EntryKind::Missing : it->second;
+}
+
+enum class From { Tokens, Arguments };
+
+struct Case {
+  const char* label;
+  From from;
+  std::vector<Text> input;
+  std::vector<Text> dateien;
+  std::vector<Text> parameter;
+  bool upper = true;
+  TCharSet switches = TCharSet{'/'};
+};
+
+std::string Join(const std::vector<Text>& texts) {
+  std::string joined;
+  for (const Text& t : texts) {
+    joined += '[';
+    joined += rtl::TextToUtf8(t);
+    joined += ']';
+  }
+  return joined;
+}
+
+std::vector<Text> Dateien(const TParamClass& p) {
+  std::vector<Text> items;
+  for (int32_t i = 1; i <= p.DateienCount(); ++i) items.push_back(p.Dateien(i));
+  return items;
+}
+
+std::vector<Text> Parameter(const TParamClass& p) {
+  std::vector<Text> items;
+  for (int32_t i = 1; i <= p.ParameterCount(); ++i) items.push_back(p.Parameter(i));
+  return items;
+}
+
+TEST(TParamClass, CutsTokensIntoFilesAndSwitches) {
+  const Case cases[] = {
+      // Taken from the command line.
+      {"no arguments", From::Arguments, {}, {}, {}},
+      {"two files", From::Arguments, {u"in.txt", u"out.txt"}, {u"in.txt", u"out.txt"}, {}},
+      {"/h", From::Arguments, {u"/h"}, {}, {u"/H"}},
+      {"/?", From::Arguments, {u"/?"}, {}, {u"/?"}},
+      {"/h not upper-cased", From::Arguments, {u"/h"}, {}, {u"/h"}, false},
+      {"/ä", From::Arguments, {u"/\u00E4"}, {}, {u"/\u00C4"}},
+      {"/hilfe", From::Arguments, {u"/hilfe"}, {}, {u"/Hilfe"}},
+      {"/help", From::Arguments, {u"/help"}, {}, {u"/Help"}},
+      {"in.txt/x", From::Arguments, {u"in.txt/x"}, {u"in.txt"}, {u"/X"}},
+      {"/a/b", From::Arguments, {u"/a/b"}, {}, {u"/A", u"/B"}},
+      {"//", From::Arguments, {u"//"}, {}, {u"/", u"/"}},
+      {"lone slash", From::Arguments, {u"/"}, {}, {u"/"}},
+      {"C:/daten/w.txt", From::Arguments, {u"C:/daten/w.txt"}, {u"C:"}, {u"/Daten", u"/W.txt"}},
+      {"blank inside", From::Arguments, {u"meine datei.txt"}, {u"meine datei.txt"}, {}},
+      {"blanks around", From::Arguments, {u"  in.txt  "}, {u"in.txt"}, {}},
+      {"bar splits", From::Arguments, {u"a|b"}, {u"a", u"b"}, {}},
+      {"blanks next to a bar", From::Arguments, {u"a | b"}, {u"a", u"b"}, {}},
+      {"blank only", From::Arguments, {u"   "}, {}, {}},
+      {"bars only", From::Arguments, {u"||"}, {}, {}},
+      {"blank arguments between",
+       From::Arguments,
+       {u"a", u" ", u"", u"b", u"\t"},
+       {u"a", u"b"},
+       {}},
+      {"switch mode per token", From::Arguments, {u"x", u"/y", u"z"}, {u"x", u"z"}, {u"/Y"}},
+      {"switch with a blank", From::Arguments, {u"/y z"}, {}, {u"/Y z"}},
+      {"switch after a bar", From::Arguments, {u"a|/b c"}, {u"a"}, {u"/B c"}},
+      {"only the 2nd character", From::Arguments, {u"/xyz"}, {}, {u"/Xyz"}},
+      {"code unit above 255", From::Arguments, {u"a\u012Fb"}, {u"a\u012Fb"}, {}},
+      {"other switch characters",
+       From::Arguments,
+       {u"a-b/c"},
+       {u"a"},
+       {u"-B", u"/C"},
+       true,
+       TCharSet{'-', '/'}},
+      // The path rule, on a fake file system.
+      {"existing file",
+       From::Arguments,
+       {u"/usr/share/dict/ngerman", u"./out.txt"},
+       {u"/usr/share/dict/ngerman", u"./out.txt"},
+       {}},
+      {"new file in an existing directory",
+       From::Arguments,
+       {u"../out/result.txt"},
+       {u"../out/result.txt"},
+       {}},
+      {"path with blanks around", From::Arguments, {u" ./w.txt "}, {u"./w.txt"}, {}},
+      {"path keeps its bar", From::Arguments, {u"/tmp/a|b"}, {u"/tmp/a|b"}, {}},
+      {"path between others",
+       From::Arguments,
+       {u"a|b", u"/tmp/w.txt", u"c/d"},
+       {u"a", u"b", u"/tmp/w.txt", u"c"},
+       {u"/D"}},
+      {"directory in a directory", From::Arguments, {u"/tmp/sub"}, {u"/tmp/sub"}, {}},
+      {"directory with a slash", From::Arguments, {u"/tmp/"}, {}, {u"/Tmp", u"/"}},
+      {"/x is a directory", From::Arguments, {u"/x"}, {}, {u"/X"}},
+      {"/h is a directory", From::Arguments, {u"/h"}, {}, {u"/H"}},
+      {"// names the root", From::Arguments, {u"//"}, {}, {u"/", u"/"}},
+      {"in.txt/x on a file", From::Arguments, {u"in.txt/x"}, {u"in.txt"}, {u"/X"}},
+      {"C: does not exist", From::Arguments, {u"C:/daten/w.txt"}, {u"C:"}, {u"/Daten", u"/W.txt"}},
+      // Handed in directly: no splitting at bars, no whole trimming, no path rule.
+      {"tokens as given", From::Tokens, {u"in.txt", u"out.txt"}, {u"in.txt", u"out.txt"}, {}},
+      {"tokens keep bars", From::Tokens, {u"a|b"}, {u"a|b"}, {}},
+      {"token pieces trimmed", From::Tokens, {u"  a  / b "}, {u"a"}, {u"/ b"}},
+      {"blank token", From::Tokens, {u"  "}, {}, {}},
+      {"token path is cut", From::Tokens, {u"./out.txt"}, {u"."}, {u"/Out.txt"}},
+      {"token switches", From::Tokens, {u"/h", u"x/y"}, {u"x"}, {u"/H", u"/Y"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Text> tokens;
+    CommandLineSource command_line{{}, FakeEntryKind};
+    if (c.from == From::Tokens) {
+      tokens = c.input;
+    } else {
+      command_line.arguments = c.input;
+    }
+    const TParamClass p(tokens, command_line, c.switches, c.upper);
+    EXPECT_EQ(Join(c.dateien), Join(Dateien(p))) << c.label;
+    EXPECT_EQ(Join(c.parameter), Join(Parameter(p))) << c.label;
+    for (int index : {0, -1, p.DateienCount() + 1}) {
+      EXPECT_EQ(u"", p.Dateien(index)) << c.label << " Dateien " << index;
+    }
+    for (int index : {0, -1, p.ParameterCount() + 1}) {
+      EXPECT_EQ(u"", p.Parameter(index)) << c.label << " Parameter " << index;
+    }
+  }
+}
+
+TEST(TParamClass, CommandLineTextAndSplitTokens) {
+  using parameter_steps::CommandLineText;
+  using parameter_steps::SplitTokens;
+  EXPECT_EQ(u"a|b c", CommandLineText({u" a ", u"b c"}));
+  EXPECT_EQ(u"a|", CommandLineText({u"a", u"  "}));  // the bar before blank arguments
+  EXPECT_EQ(u"a|b", CommandLineText({u"a", u"", u"b"}));
+  EXPECT_EQ(u"", CommandLineText({}));
+  EXPECT_EQ((TokenList{u"a", u" b ", u"c"}), SplitTokens(u"||a| b ||c|"));
+  EXPECT_EQ(TokenList{}, SplitTokens(u"|||"));
+  EXPECT_EQ(TokenList{}, SplitTokens(u""));
+}
+
+// The path rule against the real file system, in a fixture directory.
+TEST(TParamClass, PathRuleOnRealFiles) {
+  testing_support::TempDir dir;
+  dir.Write("words.txt", "Rabe\n");
+  ASSERT_EQ(0, ::mkdir((dir.File("sub")).c_str(), 0777));
+  const Text base = rtl::Utf8ToText(dir.path());
+  struct Case {
+    Text argument;
+    bool file;
+  } cases[] = {
+      {base + u"/words.txt", true},
+      {base + u"/sub/new.txt", true},
+      {base + u"/sub/../words.txt", true},
+      {base + u"/sub", true},  // a directory is a name; the existence test refuses it
+      {base + u"/sub/", false},
+      {base + u"/words.txt/x", false},
+      {base + u"/missing/new.txt", false},
+  };
+  for (const Case& c : cases) {
+    CommandLineSource command_line = ProcessCommandLine();
+    command_line.arguments = {c.argument};
+    const TParamClass p({}, command_line, TCharSet{'/'}, true);
+    if (c.file) {
+      EXPECT_EQ(Join({c.argument}), Join(Dateien(p))) << rtl::TextToUtf8(c.argument);
+      EXPECT_EQ(0, p.ParameterCount()) << rtl::TextToUtf8(c.argument);
+    } else {
+      // Cut exactly as the same text handed in as a token.
+      const TParamClass cut({c.argument}, TCharSet{'/'}, true);
+      EXPECT_EQ(Join(Dateien(cut)), Join(Dateien(p))) << rtl::TextToUtf8(c.argument);
+      EXPECT_EQ(Join(Parameter(cut)), Join(Parameter(p))) << rtl::TextToUtf8(c.argument);
+      EXPECT_LE(2, p.ParameterCount()) << rtl::TextToUtf8(c.argument);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qv

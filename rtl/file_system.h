@@ -1,0 +1,39 @@
+// File-system queries by name: kind, existence, size, identity, and full-path expansion.
+// None of them raises; a name that cannot be examined counts as missing.
+#pragma once
+
+#include <cstdint>
+
+#include "rtl/text.h"
+
+namespace rtl {
+
+enum class EntryKind { Missing, Directory, Other };
+
+// The kind of the entry the name leads to, links followed; Missing when it cannot be read.
+EntryKind EntryKindOf(TextView name);
+
+// The input-file existence test: a directory is missing; a link exists when it leads to a
+// non-directory that can be opened for reading; any other entry exists.
+bool FileExists(TextView name);
+
+// Size in bytes of the file or directory the name leads to (links followed); -1 when there
+// is none, or for a pipe, socket or device, whose size is unknown.
+int64_t FileSize(TextView name);
+
+// True when both names lead to existing entries that are one and the same file (the same
+// device and inode: a link, a hard link, another path to the same place).
+bool SameFile(TextView a, TextView b);
+
+// The current directory as an absolute path; the empty text when it cannot be read.
+Text CurrentDirectory();
+
+// The name as an absolute path: a relative name is joined to the current directory, "."
+// segments drop, ".." removes the segment before it (never above "/"), repeated "/"
+// collapse, a trailing "/" stays. Works on the text alone: links are not followed and the
+// entry need not exist.
+Text ExpandFileName(TextView name);
+// The same against a given directory (the text-only part of ExpandFileName).
+Text ExpandFileName(TextView name, TextView current_directory);
+
+}  // namespace rtl
