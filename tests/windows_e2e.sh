@@ -212,6 +212,72 @@ status=$?
 expect_status 1
 if grep -q 'EInOutError: E/A-Fehler 112' "$dir.err"; then ok; else fail "report" "$dir.err"; fi
 
+# The command-line checks. "/" is only ever a switch character here: a name written with
+# forward slashes is cut into switches even when it names a file (the Linux build keeps
+# such a name whole).
+help='Findet in einer Liste alle Wörter, welche genau zwei unterschiedliche Vokale
+enthalten. Anschließend werden die Vokale vertauscht und das neue Wort wird in
+der Liste gesucht. Alle gefundenen Wörter werden in die Outdatei gespeichert.
+
+Syntax: lautdreher.exe <Indatei> <Outdatei> [/?|/H]
+
+Indatei     =  Einzulesende Datei mit Wörtern.
+Outdatei    =  Zu erstellende Datei mit übereinstimmenden Wörtern.
+/? oder /H  =  Zeigt diese Hilfe.
+
+Beispiel: lautdreher.exe words.txt words.out
+
+'
+# command_line_case NAME TRANSCRIPT ARGS...: run in a folder holding w.txt (two words),
+# leer.txt (empty), the folder sub with sub/w.txt; nothing may be created there.
+command_line_case() {
+  start "$1"
+  local transcript="$2"
+  shift 2
+  printf 'Rabe\r\nReba\r\n' >"$dir/w.txt"
+  : >"$dir/leer.txt"
+  mkdir -p "$dir/sub"
+  printf 'Rabe\r\n' >"$dir/sub/w.txt"
+  run_exe "$@"
+  expect_status 0
+  expect_transcript "$transcript"
+  local entries
+  entries="$(cd "$dir" && find . | sort | tr '\n' ' ')"
+  if [[ "$entries" == ". ./leer.txt ./sub ./sub/w.txt ./w.txt " ]]; then ok; else
+    fail "files created: $entries"
+  fi
+}
+command_line_case help-question "$help" /?
+command_line_case help-h-lower "$help" /h
+command_line_case help-first-switch-decides "$help" /H w.txt w.out /x
+command_line_case no-arguments "${help}Es muss In- und Outdatei angegeben werden!
+"
+command_line_case three-files "${help}Es muss In- und Outdatei angegeben werden!
+" w.txt a.out b.out
+command_line_case unknown-switch "${help}Der Parameter \"/X\" existiert nicht!
+" w.txt w.out /x
+command_line_case forward-slashes-are-switches "${help}Der Parameter \"/Daten\" existiert nicht!
+" C:/daten/w.txt w.out
+command_line_case relative-forward-slash "${help}Der Parameter \"/W.txt\" existiert nicht!
+" sub/w.txt w.out
+command_line_case input-missing 'Die Indatei "fehlt.txt" existiert nicht!
+' fehlt.txt w.out
+command_line_case folder-as-input 'Die Indatei "sub" existiert nicht!
+' sub w.out
+command_line_case same-name-other-case 'In- und Outdatei dürfen nicht denselben Namen haben!
+' w.txt .\\W.TXT
+command_line_case same-name-through-dotdot 'In- und Outdatei dürfen nicht denselben Namen haben!
+' w.txt 'sub\..\w.txt'
+command_line_case empty-input 'Die Indatei "leer.txt" ist leer!
+' leer.txt w.out
+
+start backslash-paths-run
+mkdir -p "$dir/daten"
+printf '\xEF\xBB\xBFRabe\nReba\n' >"$dir/daten/w.txt"
+run_exe 'daten\w.txt' 'daten\w.out'
+expect_status 0
+expect_bytes "result" "$dir/daten/w.out" '\xEF\xBB\xBFRabe \t Reba\r\n\r\nAnalysiert: 2 | Gefunden: 1\r\n'
+
 # With descriptor 1 closed, wine hands the program a handle that cannot be written (the
 # system's code 6, where Windows itself reports no handle and the writer gives 105): the
 # first output fails, the report goes to standard error, and no file is touched.

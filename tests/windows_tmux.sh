@@ -6,7 +6,8 @@ set -uo pipefail
 exe="$(realpath "$1")"
 work="$(mktemp -d)"
 socket="lautdreher-windows-$$"
-trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+trap 'tmux -L "$socket" kill-server 2>/dev/null; tmux -L "$socket-help" kill-server 2>/dev/null
+      rm -rf "$work"' EXIT
 passed=0
 failed=0
 check() {
@@ -32,7 +33,7 @@ awk 'BEGIN {
 tmux -L "$socket" new-session -d -x 100 -y 30 \
   "cd '$work' && wine '$exe' w.txt w.out; echo EXIT=\$?; sleep 600"
 screen=""
-capture() { screen="$(tmux -L "$socket" capture-pane -p -t 0)"; }
+capture() { screen="$(tmux -L "$socket" capture-pane -p -t 0 2>/dev/null)"; }
 # wait_for REGEX SECONDS
 wait_for() {
   local deadline=$((SECONDS + $2))
@@ -60,6 +61,27 @@ check "the abort message follows" \
   "grep -Eq '^Es wurde durch den Benutzer abgebrochen! *$' <<<\"\$screen\""
 check "exit status 0" "grep -Eq '^EXIT=0 *$' <<<\"\$screen\""
 check "no result file" "[[ ! -e '$work/w.out' ]]"
+
+# The paged help in a console window of 10 rows: prompts before help lines 4 and 11, each
+# ended by a key press (read as a console input event).
+tmux -L "$socket" kill-server 2>/dev/null
+socket="$socket-help"
+tmux -L "$socket" new-session -d -x 100 -y 10 \
+  "cd '$work' && wine '$exe' /?; echo EXIT=\$?; sleep 600"
+prompt='^Taste drücken zum Fortsetzen\.\.\. *$'
+check "the first page ends with the prompt" "wait_for '$prompt' 60"
+check "three help lines before the first prompt" \
+  "grep -B1 'Taste' <<<\"\$screen\" | grep -q 'der Liste gesucht'"
+tmux -L "$socket" send-keys -t 0 x
+check "a key opens the next page, which ends with the second prompt" \
+  "wait_for '^/\? oder /H  =  Zeigt diese Hilfe\. *\$' 30 && wait_for '$prompt' 30 &&
+   [[ \$(grep -c 'Taste' <<<\"\$screen\") == 2 ]]"
+tmux -L "$socket" send-keys -t 0 y
+check "the last page follows the second key" "wait_for '^EXIT=0 *$' 30"
+screen="$(tmux -L "$socket" capture-pane -p -S - -t 0)"
+check "the whole help with two prompts" \
+  "[[ \$(grep -c 'Taste' <<<\"\$screen\") == 2 ]] &&
+   grep -A1 'Taste' <<<\"\$screen\" | tail -1 | grep -q '^Beispiel: lautdreher.exe words.txt words.out'"
 
 echo "$passed passed, $failed failed"
 ((failed == 0))
