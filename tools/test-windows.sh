@@ -33,8 +33,13 @@ mkdir -p "$WINEPREFIX"
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 trap 'exit 130' INT TERM
 wineserver -p </dev/null >/dev/null 2>&1 || true  # one may be running already
+# The first wine process creates the prefix, or boots an existing one: the services it
+# starts live as long as the server and keep the descriptors they inherit, so they too
+# must get /dev/null and not the test runner's pipes.
 if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
   wine wineboot -i </dev/null >/dev/null 2>&1
+else
+  wine wineboot </dev/null >/dev/null 2>&1
 fi
 ctest --test-dir "$build" --output-on-failure
 echo "== Windows build and tests: ${SECONDS}s"
