@@ -271,6 +271,16 @@ command_line_case same-name-through-dotdot 'In- und Outdatei dürfen nicht dense
 command_line_case empty-input 'Die Indatei "leer.txt" ist leer!
 ' leer.txt w.out
 
+# An output name that leads to the input file through a hard link: the same file.
+start same-file-through-hard-link
+printf 'Rabe\r\nReba\r\n' >"$dir/w.txt"
+ln "$dir/w.txt" "$dir/hard.txt"
+run_exe w.txt hard.txt
+expect_status 0
+expect_transcript 'In- und Outdatei dürfen nicht denselben Namen haben!
+'
+expect_bytes "input untouched" "$dir/w.txt" 'Rabe\r\nReba\r\n'
+
 start backslash-paths-run
 mkdir -p "$dir/daten"
 printf '\xEF\xBB\xBFRabe\nReba\n' >"$dir/daten/w.txt"
