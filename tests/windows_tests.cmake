@@ -11,6 +11,7 @@ list(REMOVE_ITEM unit_test_sources
 set_target_properties(unit_tests PROPERTIES SOURCES "${unit_test_sources}")
 target_sources(unit_tests PRIVATE
   ${PROJECT_SOURCE_DIR}/lib/qv_parameter_win32_test.cpp
+  ${PROJECT_SOURCE_DIR}/lib/terminal_win32_test.cpp
   ${PROJECT_SOURCE_DIR}/rtl/codepage_win32_test.cpp
   ${PROJECT_SOURCE_DIR}/rtl/file_io_win32_test.cpp
   ${PROJECT_SOURCE_DIR}/rtl/file_system_win32_test.cpp
@@ -36,7 +37,9 @@ add_test(NAME e2e_windows
           ${LAUTDREHER_LINUX_BINARY})
 set_tests_properties(e2e_windows PROPERTIES TIMEOUT 300)
 
-# The console: progress line and Escape abort on wine's console inside a tmux pane.
+# The console: progress line, Escape abort, paged help and the console module's unit tests
+# on wine's console inside a tmux pane.
 add_test(NAME tmux_windows
-  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_tmux.sh $<TARGET_FILE:lautdreher>)
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_tmux.sh $<TARGET_FILE:lautdreher>
+          $<TARGET_FILE:unit_tests>)
 set_tests_properties(tmux_windows PROPERTIES TIMEOUT 300)

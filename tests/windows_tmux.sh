@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Smoke test of lautdreher.exe on a real console: wine inside a tmux pane. The search line
 # must show its progress figure rewritten in place, and Escape must abort the search.
-# Usage: windows_tmux.sh LAUTDREHER_EXE (in the wine environment of tools/test-windows.sh)
+# Also runs the console unit tests (KonsoleWin32, skipped without a console) on that console.
+# Usage: windows_tmux.sh LAUTDREHER_EXE UNIT_TESTS_EXE
+# (in the wine environment of tools/test-windows.sh)
 set -uo pipefail
 exe="$(realpath "$1")"
+unit_tests="$(realpath "$2")"
 work="$(mktemp -d)"
 socket="lautdreher-windows-$$"
-trap 'tmux -L "$socket" kill-server 2>/dev/null; tmux -L "$socket-help" kill-server 2>/dev/null
+trap 'for s in "$socket" "$socket-help" "$socket-unit"; do tmux -L "$s" kill-server 2>/dev/null; done
       rm -rf "$work"' EXIT
 passed=0
 failed=0
@@ -82,6 +85,20 @@ screen="$(tmux -L "$socket" capture-pane -p -S - -t 0)"
 check "the whole help with two prompts" \
   "[[ \$(grep -c 'Taste' <<<\"\$screen\") == 2 ]] &&
    grep -A1 'Taste' <<<\"\$screen\" | tail -1 | grep -q '^Beispiel: lautdreher.exe words.txt words.out'"
+
+# The console module's unit tests on a real console: a screen buffer of their own, key
+# events written into the console's input queue.
+tmux -L "$socket" kill-server 2>/dev/null
+socket="${socket%-help}-unit"
+tmux -L "$socket" new-session -d -x 100 -y 30 \
+  "cd '$work' && wine '$unit_tests' --gtest_filter='KonsoleWin32.*' --gtest_output=xml:konsole.xml;
+   echo EXIT=\$?; sleep 600"
+check "the console unit tests end" "wait_for '^EXIT=' 60"
+check "the console unit tests pass" "grep -Eq '^EXIT=0 *$' <<<\"\$screen\""
+report="$(cat "$work/konsole.xml" 2>/dev/null)"
+check "they ran on the console, none skipped" \
+  "grep -Eq '<testsuites tests=\"[1-9][0-9]*\" failures=\"0\"' <<<\"\$report\" &&
+   grep -q 'skipped=\"0\"' <<<\"\$report\" && ! grep -q 'result=\"skipped\"' <<<\"\$report\""
 
 echo "$passed passed, $failed failed"
 ((failed == 0))
