@@ -4,6 +4,9 @@
 // sorts both punctuation marks before the letters and keeps ß apart from ss.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "rtl/collation.h"
 
 namespace rtl {
@@ -49,6 +52,29 @@ TEST(CollationOrder, PlatformsDifferOnHyphensApostrophesAndSharpS) {
     // The string list sorts by keys: their order must be the comparison's.
     EXPECT_EQ(expected, Sign(SortKey(c.a).compare(SortKey(c.b))))
         << "keys of " << TextToUtf8(c.a) << " vs " << TextToUtf8(c.b);
+  }
+}
+
+// The string list sorts by sort keys and looks up by comparison: on words made of the
+// characters where the collations are special, both must always agree.
+TEST(CollationOrder, SortKeysAgreeWithTheComparison) {
+  SetCollationLocale("");
+  const Text alphabet = u"aAbs\u00DF\u00E4\u00C4eo'- _.1";
+  std::mt19937 random(42);
+  std::vector<Text> words;
+  for (int k = 0; k < 400; ++k) {
+    Text word;
+    const size_t length = 1 + random() % 5;
+    for (size_t c = 0; c < length; ++c) word += alphabet[random() % alphabet.size()];
+    words.push_back(word);
+  }
+  std::vector<std::string> keys;
+  for (const Text& w : words) keys.push_back(SortKey(w));
+  for (size_t a = 0; a < words.size(); ++a) {
+    for (size_t b = a + 1; b < words.size(); b += 7) {
+      ASSERT_EQ(CollationCompare(words[a], words[b]), Sign(keys[a].compare(keys[b])))
+          << TextToUtf8(words[a]) << " vs " << TextToUtf8(words[b]);
+    }
   }
 }
 
