@@ -8,8 +8,9 @@ set -uo pipefail
 exe="$(realpath "$1")"
 unit_tests="$(realpath "$2")"
 work="$(mktemp -d)"
-socket="lautdreher-windows-$$"
-trap 'for s in "$socket" "$socket-help" "$socket-unit"; do tmux -L "$s" kill-server 2>/dev/null; done
+base="lautdreher-windows-$$"  # one tmux server per scenario, each started afresh
+socket="$base-run"
+trap 'for s in run escape help unit; do tmux -L "$base-$s" kill-server 2>/dev/null; done
       rm -rf "$work"' EXIT
 passed=0
 failed=0
@@ -22,42 +23,71 @@ check() {
   fi
 }
 
-# Words whose swapped forms sort far behind them: every lookup scans the rest of the list,
-# so the search runs for minutes and can be watched and aborted.
-awk 'BEGIN {
-  c = "bcdfghjklmnpqrstvwxz"; printf "\xEF\xBB\xBF"
-  for (i = 0; i < 100000; i++) {
-    w = "Ba"; n = i
-    for (k = 0; k < 5; k++) { w = w substr(c, n % 20 + 1, 1); n = int(n / 20) }
-    printf "%se\r\n", w
-  }
-}' >"$work/w.txt"
-
-tmux -L "$socket" new-session -d -x 100 -y 30 \
-  "cd '$work' && wine '$exe' w.txt w.out; echo EXIT=\$?; sleep 600"
 screen=""
 capture() { screen="$(tmux -L "$socket" capture-pane -p -t 0 2>/dev/null)"; }
-# wait_for REGEX SECONDS
+# wait_for REGEX SECONDS [INTERVAL]
 wait_for() {
   local deadline=$((SECONDS + $2))
   while ((SECONDS < deadline)); do
     capture
     if grep -Eq "$1" <<<"$screen"; then return 0; fi
-    sleep 0.3
+    sleep "${3:-0.3}"
   done
   return 1
 }
+# The program's process (wine runs it as a process of its own, in the case folder).
+program_pid() {
+  local p
+  for p in $(pgrep -f 'lautdreher\.exe'); do
+    if [[ "$(readlink "/proc/$p/cwd")" == "$work" ]]; then echo "$p"; return; fi
+  done
+}
 
-# The whole line is the search text and one figure: the initial 0,00% and every earlier
-# figure have been overwritten in place, not appended.
-check "a progress figure on the search line" \
-  "wait_for '^Suche Wörter\.\.\.[0-9]+\.[0-9]{2}% \([0-9]+\) *$' 60"
-check "the figure is rewritten in place as the search goes on" \
-  "wait_for '^Suche Wörter\.\.\.[1-9][0-9]*\.[0-9]{2}% \([0-9]+\) *$' 60"
-check "one search line" "[[ \$(grep -c 'Suche' <<<\"\$screen\") == 1 ]]"
+# A run to its end: 100000 words of one vowel (no lookups), 100 progress updates. The
+# line ends as "Suche Wörter...OK.": the cursor went back to the remembered cell for every
+# figure and the rest of the line was cleared, or remnants of the figures would show.
+awk 'BEGIN {
+  c = "bcdfghjklmnpqrstvwxz"; printf "\xEF\xBB\xBF"
+  for (i = 0; i < 100000; i++) {
+    w = "Ba"; n = i
+    for (k = 0; k < 5; k++) { w = w substr(c, n % 20 + 1, 1); n = int(n / 20) }
+    printf "%s\r\n", w
+  }
+}' >"$work/one-vowel.txt"
+tmux -L "$socket" new-session -d -x 100 -y 30 \
+  "cd '$work' && wine '$exe' one-vowel.txt one-vowel.out; echo EXIT=\$?; sleep 600"
+check "a run ends" "wait_for '^EXIT=' 60"
+check "its search line reads Suche Wörter...OK. and nothing more" \
+  "grep -Eq '^Suche Wörter\.\.\.OK\. *$' <<<\"\$screen\" && [[ \$(grep -c 'Suche' <<<\"\$screen\") == 1 ]]"
+check "its summary" "grep -Eq '^Analysiert: 100\.000 \| Gefunden: 0 *$' <<<\"\$screen\""
+tmux -L "$socket" kill-server 2>/dev/null
 
+# Escape: a million words with two vowels and no partner. Once the search line shows, the
+# program is held while the key goes in, so that the key lands before the search ends
+# however fast this machine searches; it then stops at the next poll.
+awk 'BEGIN {
+  c = "bcdfghjklmnpqrstvwxz"; printf "\xEF\xBB\xBF"
+  for (i = 0; i < 1000000; i++) {
+    w = "Ba"; n = i
+    for (k = 0; k < 6; k++) { w = w substr(c, n % 20 + 1, 1); n = int(n / 20) }
+    printf "%se\r\n", w
+  }
+}' >"$work/w.txt"
+socket="$base-escape"
+tmux -L "$socket" new-session -d -x 100 -y 30 \
+  "cd '$work' && wine '$exe' w.txt w.out; echo EXIT=\$?; sleep 600"
+check "the search line shows" "wait_for '^Suche Wörter\.\.\.' 60 0.05"
+pid="$(program_pid)"
+[[ -n "$pid" ]] && kill -STOP "$pid"
+capture
+# Held during the sort the line shows the initial 0,00%; during the search, one figure
+# (earlier ones overwritten in place).
+check "held while searching, one figure on the search line" \
+  "[[ -n '$pid' ]] && grep -Eq '^Suche Wörter\.\.\.(0,00%|[0-9]+\.[0-9]{2}% \([0-9]+\)) *$' <<<\"\$screen\""
 # Escape alone: followed at once by another key it would read as Alt+key.
 tmux -L "$socket" send-keys -t 0 Escape
+sleep 0.5  # the console takes the key into its queue while the program is held
+[[ -n "$pid" ]] && kill -CONT "$pid"
 check "Escape ends the run" "wait_for '^EXIT=' 60"
 check "the search line ends with Abbruch." "grep -Eq '^Suche Wörter\.\.\.Abbruch\. *$' <<<\"\$screen\""
 check "the abort message follows" \
@@ -68,7 +98,7 @@ check "no result file" "[[ ! -e '$work/w.out' ]]"
 # The paged help in a console window of 10 rows: prompts before help lines 4 and 11, each
 # ended by a key press (read as a console input event).
 tmux -L "$socket" kill-server 2>/dev/null
-socket="$socket-help"
+socket="$base-help"
 tmux -L "$socket" new-session -d -x 100 -y 10 \
   "cd '$work' && wine '$exe' /?; echo EXIT=\$?; sleep 600"
 prompt='^Taste drücken zum Fortsetzen\.\.\. *$'
@@ -89,7 +119,7 @@ check "the whole help with two prompts" \
 # The console module's unit tests on a real console: a screen buffer of their own, key
 # events written into the console's input queue.
 tmux -L "$socket" kill-server 2>/dev/null
-socket="${socket%-help}-unit"
+socket="$base-unit"
 tmux -L "$socket" new-session -d -x 100 -y 30 \
   "cd '$work' && wine '$unit_tests' --gtest_filter='KonsoleWin32.*' --gtest_output=xml:konsole.xml;
    echo EXIT=\$?; sleep 600"
