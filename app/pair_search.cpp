@@ -1,8 +1,15 @@
 #include "app/pair_search.h"
 
-#include <memory>
+#include <array>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
+#include "app/ordinal_index.h"
+#include "app/rank_tree.h"
 #include "lib/qv_utils.h"
+#include "rtl/collation.h"
 #include "rtl/format.h"
 
 namespace lautdreher {
@@ -16,17 +23,43 @@ constexpr int32_t kMinLineLength = 3;
 constexpr int32_t kPollPeriod = 1000;
 constexpr int32_t kCompactionIndex = 100000;
 
-bool IsSeparator(char16_t c) { return c == u'\t' || c == u' ' || c == u'-' || c == u'_'; }
+bool IsSeparator(char16_t c) {
+  return c <= u'_' && (c == u'\t' || c == u' ' || c == u'-' || c == u'_');
+}
 
-bool IsVowel(char16_t c) {
+constexpr bool IsVowel(char16_t c) {
   switch (c) {
-    case u'a': case u'e': case u'i': case u'o': case u'u':
-    case u'\u00E4': case u'\u00F6': case u'\u00FC':
+    case u'a':
+    case u'e':
+    case u'i':
+    case u'o':
+    case u'u':
+    case u'\u00E4':
+    case u'\u00F6':
+    case u'\u00FC':
       return true;
     default:
       return false;
   }
 }
+
+// The lower-case mapping, with Latin-1 (where the simple mapping is A-Z and U+00C0 to
+// U+00DE except U+00D7, each to the unit 0x20 above) done here.
+constexpr char16_t LowerLatin1(char16_t c) {
+  const bool upper = (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
+  return upper ? static_cast<char16_t>(c + 0x20) : c;
+}
+
+char16_t Lower(char16_t c) { return c < 0x100 ? LowerLatin1(c) : rtl::LowerChar(c); }
+
+constexpr auto kLatin1Vowels = [] {
+  std::array<uint8_t, 0x100> vowels{};
+  for (char16_t c = 0; c < 0x100; ++c) vowels[c] = IsVowel(LowerLatin1(c)) ? 1 : 0;
+  return vowels;
+}();
+
+// 1 when the lower case of the unit is a vowel.
+int VowelUnit(char16_t c) { return c < 0x100 ? kLatin1Vowels[c] : IsVowel(rtl::LowerChar(c)); }
 
 bool IsExcludedPair(char16_t cur, char16_t next) {
   return (next == u'u' && (cur == u'a' || cur == u'\u00E4' || cur == u'e')) ||
@@ -35,43 +68,49 @@ bool IsExcludedPair(char16_t cur, char16_t next) {
 
 }  // namespace
 
-bool ExtractCandidate(TextView line, Text& word) {
-  const Text trimmed = rtl::Trim(line);
-  if (static_cast<int32_t>(trimmed.size()) < kMinLineLength) return false;
-  int words = 0;
-  bool inside = false;
-  size_t start = 0;
-  for (size_t k = 0; k < trimmed.size(); ++k) {
-    if (!IsSeparator(trimmed[k])) {
-      if (!inside) {
-        if (++words > 1) return false;
-        start = k;
-        inside = true;
-      }
-    } else {
-      inside = false;
-    }
-  }
-  if (words != 1) return false;
-  size_t end = start;
-  while (end < trimmed.size() && !IsSeparator(trimmed[end])) ++end;
-  word = trimmed.substr(start, end - start);
+bool ExtractCandidate(TextView line, TextView& word) {
+  size_t begin = 0;
+  size_t end = line.size();
+  while (begin < end && line[begin] <= u' ') ++begin;
+  while (end > begin && line[end - 1] <= u' ') --end;
+  if (static_cast<int64_t>(end - begin) < kMinLineLength) return false;
+  // Exactly one word: separators, the word, and nothing but separators after it.
+  size_t k = begin;
+  while (k < end && IsSeparator(line[k])) ++k;
+  if (k == end) return false;
+  const size_t start = k;
+  while (k < end && !IsSeparator(line[k])) ++k;
+  const size_t stop = k;
+  while (k < end && IsSeparator(line[k])) ++k;
+  if (k != end) return false;
+  word = line.substr(start, stop - start);
   return true;
 }
 
+bool HasTwoVowels(TextView word) {
+  int vowels = 0;
+  size_t k = 0;
+  for (; k < word.size() && word[k] < 0x100; ++k) vowels += kLatin1Vowels[word[k]];
+  for (; k < word.size(); ++k) vowels += VowelUnit(word[k]);
+  return vowels == 2;
+}
+
 bool AnalyseVowels(TextView word, VowelPositions& positions) {
-  const Text lower = rtl::LowerCase(word);
+  // Every word that is not rejected holds exactly two vowels: count them first, cheaply.
+  if (!HasTwoVowels(word)) return false;
   int32_t first = -1;
   int32_t second = -1;
-  for (size_t pos = 0; pos < lower.size(); ++pos) {
-    const char16_t cur = lower[pos];
-    if (!IsVowel(cur)) continue;
-    const char16_t next = pos + 1 < lower.size() ? lower[pos + 1] : u' ';
+  char16_t first_vowel = 0;
+  for (size_t pos = 0; pos < word.size(); ++pos) {
+    if (VowelUnit(word[pos]) == 0) continue;
+    const char16_t cur = Lower(word[pos]);
+    const char16_t next = pos + 1 < word.size() ? Lower(word[pos + 1]) : u' ';
     if (next != u' ' && IsExcludedPair(cur, next)) return false;
     if (first < 0) {
       first = static_cast<int32_t>(pos);
+      first_vowel = cur;
     } else if (second < 0) {
-      if (lower[static_cast<size_t>(first)] == cur) return false;  // a repeated vowel
+      if (first_vowel == cur) return false;  // a repeated vowel
       second = static_cast<int32_t>(pos);
     } else {
       return false;  // a third vowel
@@ -83,8 +122,8 @@ bool AnalyseVowels(TextView word, VowelPositions& positions) {
   return true;
 }
 
-Text SwapVowels(TextView word, VowelPositions positions) {
-  Text swapped(word);
+void SwapVowels(TextView word, VowelPositions positions, Text& swapped) {
+  swapped.assign(word);
   const auto first = static_cast<size_t>(positions.first);
   const auto second = static_cast<size_t>(positions.second);
   const auto moved = [](char16_t vowel, char16_t place) {
@@ -92,6 +131,11 @@ Text SwapVowels(TextView word, VowelPositions positions) {
   };
   swapped[first] = moved(word[second], word[first]);
   swapped[second] = moved(word[first], word[second]);
+}
+
+Text SwapVowels(TextView word, VowelPositions positions) {
+  Text swapped;
+  SwapVowels(word, positions, swapped);
   return swapped;
 }
 
@@ -99,70 +143,162 @@ Text ResultLine(TextView word, TextView swapped) {
   return rtl::Format(u"%s \t %s", {Text(word), Text(swapped)});
 }
 
+namespace {
+
+// Rank values of marked list positions. A partner marked since the last compaction is
+// still an entry of the list (the loop index passes over it); a position before the loop
+// position, or one dropped by a compaction, is not.
+constexpr int32_t kDropped = -1;
+constexpr int32_t kMarked = -2;
+
+// The result lines gathered so far, as index-of sees them: a line counts as present when
+// one of the same length compares equal by collation, that is, has the same sort key.
+class ResultLines {
+ public:
+  // True when no such line was there yet.
+  bool Insert(TextView line) {
+    // The length is part of the key on purpose: a collation-equal line of another length
+    // is not a duplicate, exactly as for index-of.
+    const auto length = static_cast<uint32_t>(line.size());
+    key_.assign(reinterpret_cast<const char*>(&length), sizeof length);
+    rtl::AppendSortKey(line, key_);
+    return seen_.insert(key_).second;
+  }
+
+ private:
+  std::string key_;
+  std::unordered_set<std::string> seen_;
+};
+
+// The candidate list during the main loop, addressed by the loop index as the plain
+// search sees it: compaction drops the marked entries and restarts the index at 0. The
+// entries never move; the loop index is mapped to the list position `Position()`.
+class CandidateLoop {
+ public:
+  explicit CandidateLoop(RankTree& tree)
+      : tree_(tree), count_(tree.Count()), unmarked_(tree.Count()) {}
+
+  int32_t Index() const { return index_; }
+  int32_t Count() const { return count_; }
+  int32_t Position() const { return position_; }
+
+  void Next() {
+    ++index_;
+    do {
+      ++position_;
+    } while (position_ < tree_.Count() && tree_.Rank(position_) == kDropped);
+  }
+
+  // Everything before the loop position is marked; the unmarked rest stays, in order.
+  void Compact() {
+    for (const int32_t p : marked_partners_) tree_.SetRank(p, kDropped);
+    marked_partners_.clear();
+    while (position_ < tree_.Count() && tree_.Rank(position_) < 0) ++position_;
+    count_ = unmarked_;
+    index_ = 0;
+  }
+
+  void MarkCurrent() {
+    tree_.SetRank(position_, kDropped);
+    --unmarked_;
+  }
+
+  void MarkPartner(int32_t position) {
+    tree_.SetRank(position, kMarked);
+    marked_partners_.push_back(position);
+    --unmarked_;
+  }
+
+ private:
+  RankTree& tree_;
+  int32_t count_;
+  int32_t unmarked_;
+  int32_t index_ = 0;
+  int32_t position_ = 0;
+  std::vector<int32_t> marked_partners_;
+};
+
+}  // namespace
+
 bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& progress) {
   progress.Start();
-  auto candidates = std::make_unique<rtl::StringList>();
-  Text word;
-  for (int32_t k = 0; k < word_list.Count(); ++k) {
-    if (ExtractCandidate(word_list.Get(k), word)) candidates->Add(word);
-  }
-  candidates->Sort();
-  word_list.Clear();
-  analysed = candidates->Count();
-  int32_t processed = 0;
-  int32_t i = 0;
-  while (i < candidates->Count()) {
-    if (i % kPollPeriod == 0 && progress.AbortPoll()) return false;
-    if (i > 0 && i % kCompactionIndex == 0) {
-      // Everything before i is marked: keep the unmarked rest in order, restart at 0.
-      auto rest = std::make_unique<rtl::StringList>();
-      for (int32_t k = i; k < candidates->Count(); ++k) {
-        if (!candidates->Get(k).empty()) rest->Add(candidates->Get(k));
-      }
-      candidates->Clear();
-      candidates->AppendAll(*rest);
-      i = 0;
-      continue;
+  {
+    // The candidates take over the loaded lines: each candidate is a part of its line, so
+    // no word is copied. The word list keeps its encoding and receives the result lines.
+    rtl::StringList candidates;
+    std::swap(candidates, word_list);
+    word_list.SetEncoding(candidates.Encoding());
+    int32_t count = 0;
+    TextView word;
+    for (int32_t k = 0; k < candidates.Count(); ++k) {
+      if (ExtractCandidate(candidates.Get(k), word)) candidates.Put(count++, word);
     }
-    if (i % kPollPeriod == 0) progress.Update(processed, analysed, word_list.Count());
+    candidates.Truncate(count);
+    candidates.Sort();
+    {
+      // Lay the sorted candidates out one after the other, since every later pass reads
+      // them in this order, and free the loaded lines.
+      rtl::StringList packed;
+      packed.AppendAll(candidates);
+      std::swap(packed, candidates);
+    }
+    analysed = candidates.Count();
 
-    const Text& current = candidates->Get(i);
-    if (current.empty()) {  // a partner marked earlier
-      ++i;
-      continue;
-    }
+    // Only a word with exactly two vowels can equal a swapped word by the ordinal
+    // comparison, which ties only a-z to A-Z and so keeps every vowel a vowel. The
+    // vowel analysis accepts only such words too, so the index's count serves it.
+    OrdinalIndex ordinal(candidates, HasTwoVowels);
+    RankTree tree(ordinal.TakeRanks());
+    CandidateLoop loop(tree);
+    ResultLines results;
+    int32_t processed = 0;
     VowelPositions positions;
-    if (!AnalyseVowels(current, positions)) {
-      candidates->Put(i, Text());
-      ++processed;
-      ++i;
-      continue;
+    Text swapped;
+    while (loop.Index() < loop.Count()) {
+      const int32_t i = loop.Index();
+      if (i % kPollPeriod == 0 && progress.AbortPoll()) return false;
+      if (i > 0 && i % kCompactionIndex == 0) {
+        loop.Compact();
+        continue;
+      }
+      if (i % kPollPeriod == 0) progress.Update(processed, analysed, word_list.Count());
+
+      const int32_t position = loop.Position();
+      if (tree.Rank(position) < 0) {  // a partner marked earlier
+        loop.Next();
+        continue;
+      }
+      const TextView current = candidates.Get(position);
+      if (!ordinal.Findable(position) || !AnalyseVowels(current, positions)) {
+        loop.MarkCurrent();
+        ++processed;
+        loop.Next();
+        continue;
+      }
+      SwapVowels(current, positions, swapped);
+      // The plain lookup stops at the first unmarked entry after the current one that
+      // does not compare less than the swapped word by the ordinal comparison, and finds
+      // a partner only when that entry is equal to it. On a list sorted by collation this
+      // misses partners behind an entry such as Käthe (Kater, Käthe, Ketar): deliberate.
+      int32_t partner = -1;
+      const int32_t rank = ordinal.RankOf(swapped);
+      if (rank >= 0) {
+        const int32_t stop = tree.FirstAtLeast(position + 1, rank);
+        if (stop >= 0 && tree.Rank(stop) == rank) partner = stop;
+      }
+      if (partner < 0) {
+        loop.MarkCurrent();
+        ++processed;
+      } else {
+        Text line = ResultLine(current, swapped);
+        if (results.Insert(line)) word_list.Add(line);
+        loop.MarkCurrent();
+        loop.MarkPartner(partner);
+        processed += 2;
+      }
+      loop.Next();
     }
-    const Text swapped = SwapVowels(current, positions);
-    // Forward lookup by the ordinal comparison on a list sorted by collation. It stops at
-    // the first entry that compares greater, so a partner behind such an entry (Ketar
-    // behind Käthe) is deliberately not found. Keep the early stop exactly.
-    int32_t partner = -1;
-    for (int32_t j = i + 1; j < candidates->Count(); ++j) {
-      const Text& entry = candidates->Get(j);
-      if (entry.empty()) continue;
-      const int c = rtl::OrdinalCompare(entry, swapped);
-      if (c == 0) partner = j;
-      if (c >= 0) break;
-    }
-    if (partner < 0) {
-      candidates->Put(i, Text());
-      ++processed;
-    } else {
-      Text line = ResultLine(current, swapped);
-      if (word_list.IndexOf(line) < 0) word_list.Add(std::move(line));
-      candidates->Put(i, Text());
-      candidates->Put(partner, Text());
-      processed += 2;
-    }
-    ++i;
   }
-  candidates.reset();
   progress.Complete();
   return true;
 }

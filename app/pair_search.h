@@ -9,8 +9,8 @@
 namespace lautdreher {
 
 // The one word of a trimmed line of at least 3 code units, or false. Words are separated
-// by TAB, space, hyphen-minus and underscore.
-bool ExtractCandidate(rtl::TextView line, rtl::Text& word);
+// by TAB, space, hyphen-minus and underscore. `word` becomes a part of `line`.
+bool ExtractCandidate(rtl::TextView line, rtl::TextView& word);
 
 // 0-based positions of the two vowels of an accepted word.
 struct VowelPositions {
@@ -18,11 +18,15 @@ struct VowelPositions {
   int32_t second = -1;
 };
 
+// True when the lower case of the word holds exactly two vowel characters, equal or not.
+bool HasTwoVowels(rtl::TextView word);
+
 // Accepts a word whose lower case holds exactly two different vowels of "aeiouäöü", none
 // directly followed by its excluded partner (au, äu, eu, ei, ie).
 bool AnalyseVowels(rtl::TextView word, VowelPositions& positions);
 
 // The word with its two vowels exchanged, each taking the case of the place it moves to.
+void SwapVowels(rtl::TextView word, VowelPositions positions, rtl::Text& swapped);
 rtl::Text SwapVowels(rtl::TextView word, VowelPositions positions);
 
 // "%s \t %s": word, blank, TAB, blank, swapped word.
@@ -41,6 +45,8 @@ class SearchProgress {
 
 // Replaces the lines of `word_list` by the result lines and sets `analysed` to the number
 // of candidates. False when the progress's abort poll stopped it. Failures pass through.
+// Each lookup and each duplicate test takes logarithmic or constant time; the results,
+// the counts and the progress calls are those of the plain forward scan.
 bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& progress);
 
 }  // namespace lautdreher

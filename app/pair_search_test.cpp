@@ -2,35 +2,51 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "lib/qv_utils.h"
 #include "rtl/collation.h"
 #include "rtl/format.h"
+#include "tests/reference_search.h"
 
 namespace lautdreher {
 namespace {
 
 using rtl::Text;
 using rtl::TextToUtf8;
+using rtl::TextView;
 
 TEST(PairSearch, CandidateIsTheOneWordOfALongEnoughLine) {
   struct Case {
     const char16_t* line;
     const char16_t* word;  // nullptr: no candidate
   } cases[] = {
-      {u"Rabe", u"Rabe"},        {u"  Rabe\t", u"Rabe"},  {u"--Rabe--", u"Rabe"},
-      {u"-ab", u"ab"},           {u"ab", nullptr},        {u" ab ", nullptr},
-      {u"Haus Boot", nullptr},   {u"Haus\tBoot", nullptr}, {u"a_b", nullptr},
-      {u"----", nullptr},        {u"", nullptr},          {u"Rock'n'Roll", u"Rock'n'Roll"},
+      {u"Rabe", u"Rabe"},
+      {u"  Rabe\t", u"Rabe"},
+      {u"--Rabe--", u"Rabe"},
+      {u"-ab", u"ab"},
+      {u"ab", nullptr},
+      {u" ab ", nullptr},
+      {u"Haus Boot", nullptr},
+      {u"Haus\tBoot", nullptr},
+      {u"a_b", nullptr},
+      {u"----", nullptr},
+      {u"", nullptr},
+      {u"Rock'n'Roll", u"Rock'n'Roll"},
       {u"\u00A0Rabe", u"\u00A0Rabe"},
+      {u"_x_", u"x"},
+      {u"  --Rabe--\r", u"Rabe"},
   };
   for (const Case& c : cases) {
-    Text word;
+    rtl::TextView word;
     const bool found = ExtractCandidate(c.line, word);
     EXPECT_EQ(c.word != nullptr, found) << TextToUtf8(c.line);
     if (c.word && found) {
-      EXPECT_EQ(Text(c.word), word) << TextToUtf8(c.line);
+      EXPECT_EQ(rtl::TextView(c.word), word) << TextToUtf8(c.line);
     }
   }
 }
@@ -40,13 +56,30 @@ TEST(PairSearch, VowelAnalysisAndSwap) {
     const char16_t* word;
     const char16_t* swapped;  // nullptr: rejected
   } cases[] = {
-      {u"Rabe", u"Reba"},   {u"Ober", u"Ebor"},   {u"\u00D6le", u"El\u00F6"},
-      {u"LAGER", u"LEGAR"}, {u"Banane", nullptr}, {u"Haus", nullptr},
-      {u"Leute", nullptr},  {u"Bein", nullptr},   {u"Liebe", nullptr},
-      {u"Ameise", nullptr}, {u"Bett", nullptr},   {u"Brr", nullptr},
-      {u"Tomate", nullptr}, {u"\u00C4rger", u"Erg\u00E4r"}, {u"Kater", u"Ketar"},
-      {u"Aue", nullptr},    {u"Oe", u"Eo"},       {u"abE", u"ebA"},
-      {u"Maus", nullptr},   {u"Zoo", nullptr},    {u"Quai", nullptr},
+      {u"Rabe", u"Reba"},
+      {u"Ober", u"Ebor"},
+      {u"\u00D6le", u"El\u00F6"},
+      {u"LAGER", u"LEGAR"},
+      {u"Banane", nullptr},
+      {u"Haus", nullptr},
+      {u"Leute", nullptr},
+      {u"Bein", nullptr},
+      {u"Liebe", nullptr},
+      {u"Ameise", nullptr},
+      {u"Bett", nullptr},
+      {u"Brr", nullptr},
+      {u"Tomate", nullptr},
+      {u"\u00C4rger", u"Erg\u00E4r"},
+      {u"Kater", u"Ketar"},
+      {u"Aue", nullptr},
+      {u"Oe", u"Eo"},
+      {u"abE", u"ebA"},
+      {u"Maus", nullptr},
+      {u"Zoo", nullptr},
+      {u"Quai", nullptr},
+      {u"Ra'be", u"Re'ba"},
+      {u"rAbE", u"rEbA"},
+      {u"\U0001D400ab\u00FC", u"\U0001D400\u00FCba"},
   };
   for (const Case& c : cases) {
     VowelPositions positions;
@@ -67,8 +100,8 @@ class RecordingProgress : public SearchProgress {
     return abort_at_poll >= 0 && polls++ == abort_at_poll;
   }
   void Update(int64_t processed, int64_t analysed, int32_t results) override {
-    events.push_back("update " + std::to_string(processed) + "/" + std::to_string(analysed) +
-                     " " + std::to_string(results));
+    events.push_back("update " + std::to_string(processed) + "/" + std::to_string(analysed) + " " +
+                     std::to_string(results));
   }
   void Complete() override { events.push_back("complete"); }
 
@@ -135,7 +168,7 @@ TEST(PairSearch, NoCandidatesMeansNoPollAndNoUpdate) {
   EXPECT_EQ((std::vector<std::string>{"start", "complete"}), progress.events);
 }
 
-TEST(PairSearch, PollsUpdatesAndCompactsAtTheDesignedIndexes) {
+TEST(PairSearch, PollsEveryThousandAndCompactsAtOneHundredThousand) {
   // 100001 candidates without vowels: each is consumed alone, one per index.
   std::vector<Text> words;
   for (int k = 0; k < 100001; ++k) words.push_back(u"xx" + rtl::IntToText(k));
@@ -161,6 +194,408 @@ TEST(PairSearch, AbortAtTheFirstPollExaminesNothing) {
   EXPECT_FALSE(r.completed);
   EXPECT_TRUE(r.lines.empty());
   EXPECT_EQ((std::vector<std::string>{"start", "poll"}), progress.events);
+}
+
+// Records every progress call; the poll numbered `abort_at` (from 0) stops the search.
+class TracingProgress : public SearchProgress {
+ public:
+  explicit TracingProgress(int abort_at = -1) : abort_at_(abort_at) {}
+  void Start() override { events.push_back("start"); }
+  bool AbortPoll() override {
+    const bool stop = polls_++ == abort_at_;
+    events.push_back(stop ? "poll: abort" : "poll");
+    return stop;
+  }
+  void Update(int64_t processed, int64_t analysed, int32_t results) override {
+    const double percent = qv::ProgressPercent(100, analysed, processed);
+    events.push_back("update " + std::to_string(processed) + " " + std::to_string(analysed) + " " +
+                     std::to_string(results) + " " +
+                     rtl::TextToUtf8(rtl::Format(u"%1.2f%% (%d)", {percent, results})));
+  }
+  void Complete() override { events.push_back("complete"); }
+
+  std::vector<std::string> events;
+  int Polls() const { return polls_; }
+
+ private:
+  int abort_at_;
+  int polls_ = 0;
+};
+
+using SearchFunction = std::function<bool(rtl::StringList&, int32_t&, SearchProgress&)>;
+
+struct Outcome {
+  bool completed = false;
+  int32_t analysed = -1;
+  std::vector<Text> lines;
+  std::vector<std::string> events;
+  int polls = 0;
+  rtl::TextEncoding encoding = rtl::TextEncoding::None;
+};
+
+Outcome RunSearch(const SearchFunction& search, const std::vector<Text>& input, int abort_at = -1) {
+  rtl::StringList list;
+  list.SetEncoding(rtl::TextEncoding::Utf16LE);
+  for (const Text& line : input) list.Add(line);
+  TracingProgress progress(abort_at);
+  Outcome out;
+  out.completed = search(list, out.analysed, progress);
+  for (int32_t k = 0; k < list.Count(); ++k) out.lines.emplace_back(list.Get(k));
+  out.events = progress.events;
+  out.polls = progress.Polls();
+  out.encoding = list.Encoding();
+  return out;
+}
+
+const SearchFunction kFast = SearchPairs;
+const SearchFunction kReference = ReferenceSearchPairs;
+
+std::string Show(const std::vector<Text>& lines) {
+  std::string s;
+  for (const Text& l : lines) {
+    s += '[';
+    s += rtl::TextToUtf8(l);
+    s += ']';
+  }
+  return s;
+}
+
+// Both searches on the same input must agree in every observable detail.
+void ExpectSameOutcome(const std::vector<Text>& input, const std::string& what, int abort_at = -1) {
+  const Outcome fast = RunSearch(kFast, input, abort_at);
+  const Outcome reference = RunSearch(kReference, input, abort_at);
+  ASSERT_EQ(reference.completed, fast.completed) << what;
+  ASSERT_EQ(reference.analysed, fast.analysed) << what;
+  ASSERT_EQ(reference.lines, fast.lines)
+      << what << "\nreference " << Show(reference.lines) << "\nfast      " << Show(fast.lines);
+  ASSERT_EQ(reference.events, fast.events) << what;
+  ASSERT_EQ(rtl::TextEncoding::Utf16LE, fast.encoding) << what;
+}
+
+class CollationLocale {
+ public:
+  explicit CollationLocale(const char* locale) { rtl::SetCollationLocale(locale); }
+  ~CollationLocale() { rtl::SetCollationLocale(""); }
+};
+
+// The vowel analysis maps case itself for Latin-1; it must agree with the case mapping.
+TEST(PairSearch, VowelsAsTheCaseMappingSeesThem) {
+  const Text vowels = u"aeiou\u00E4\u00F6\u00FC";
+  for (char16_t c = 1; c < 0x250; ++c) {
+    const Text word = Text(u"b") + c + u"ro";
+    const char16_t lower = rtl::LowerChar(c);
+    const bool vowel = vowels.find(lower) != Text::npos;
+    EXPECT_EQ(vowel, HasTwoVowels(word)) << static_cast<int>(c);
+    VowelPositions positions;
+    EXPECT_EQ(vowel && lower != u'o', AnalyseVowels(word, positions)) << static_cast<int>(c);
+  }
+}
+
+TEST(PairSearch, FastAndPlainSearchGiveTheExpectedLines) {
+  struct Case {
+    const char* name;
+    std::vector<Text> input;
+    int32_t analysed;
+    std::vector<Text> lines;
+  } cases[] = {
+      {"empty", {}, 0, {}},
+      {"nothing qualifies", {u"ab", u"Haus Boot", u"  ", u"---"}, 0, {}},
+      {"swapped word as built", {u"REBA", u"Rabe"}, 2, {u"Rabe \t Reba"}},
+      {"second Rabe finds no partner", {u"Rabe", u"Reba", u"Rabe"}, 3, {u"Rabe \t Reba"}},
+      {"equal line dropped", {u"Rabe", u"Reba", u"Rabe", u"Reba"}, 4, {u"Rabe \t Reba"}},
+      // The quicksort leaves rabe before Rabe, so rabe gives the line.
+      {"case variants give one line", {u"Rabe", u"rabe", u"Reba", u"reba"}, 4, {u"rabe \t reba"}},
+      {"early stop at K\u00E4the", {u"Kater", u"K\u00E4the", u"Ketar"}, 3, {}},
+      {"separators around the word", {u"--Rabe--", u"Reba", u"-ab"}, 3, {u"Rabe \t Reba"}},
+      // Collation-equal lines of different lengths (U+0001 is ignored by the collation)
+      // are not duplicates.
+      {"ignorable character",
+       {u"Rabe", u"Reba",
+        u"Ra\x01"
+        u"be",
+        u"Re\x01"
+        u"ba"},
+       4,
+       {u"Rabe \t Reba",
+        u"Ra\x01"
+        u"be \t Re\x01"
+        u"ba"}},
+      {"rejected words only count", {u"Banane", u"Haus", u"Bett", u"Ameise"}, 4, {}},
+  };
+  for (const Case& c : cases) {
+    for (const SearchFunction& search : {kFast, kReference}) {
+      const Outcome out = RunSearch(search, c.input);
+      EXPECT_TRUE(out.completed) << c.name;
+      EXPECT_EQ(c.analysed, out.analysed) << c.name;
+      EXPECT_EQ(c.lines, out.lines) << c.name << ": " << Show(out.lines);
+    }
+  }
+}
+
+// k written with `digits` consonants: no vowel, and none is a prefix of another.
+Text Code(int k, int digits) {
+  static const char16_t consonants[] = u"bcdfghklmnprstwz";
+  Text t;
+  for (int d = 0; d < digits; ++d, k /= 16) t += consonants[k % 16];
+  return t;
+}
+
+TEST(PairSearch, ProgressAtEveryThousandAndAroundTheCompaction) {
+  // 101000 candidates without two vowels: polls at 0, 1000, ..., 100000, then the
+  // compaction leaves 1000 entries, which get another poll and an update at index 0 only.
+  std::vector<Text> input;
+  for (int k = 0; k < 101000; ++k) input.push_back(u"Bcd" + Code(k, 5));
+  const Outcome out = RunSearch(kFast, input);
+  ASSERT_EQ(205u, out.events.size());
+  const std::string separator = rtl::TextToUtf8(rtl::Format(u"%1.2f", {0.5})).substr(1, 1);
+  EXPECT_EQ("update 0 101000 0 0" + separator + "00% (0)", out.events[2]);
+  EXPECT_EQ("update 1000 101000 0 0" + separator + "99% (0)", out.events[4]);
+  EXPECT_EQ("poll", out.events[201]);  // index 100000: poll, then compaction
+  EXPECT_EQ("poll", out.events[202]);  // index 0 of the compacted list
+  EXPECT_EQ("update 100000 101000 0 99" + separator + "01% (0)", out.events[203]);
+  EXPECT_EQ("complete", out.events[204]);
+  ExpectSameOutcome(input, "compaction");
+}
+
+TEST(PairSearch, AbortStopsAtThePollAndKeepsTheLinesSoFar) {
+  std::vector<Text> input;
+  for (int k = 0; k < 3000; ++k) {
+    input.push_back(u"Pr" + Code(k, 3) + u"abxe");
+    input.push_back(u"Pr" + Code(k, 3) + u"ebxa");
+  }
+  const Outcome out = RunSearch(kFast, input, 3);
+  EXPECT_FALSE(out.completed);
+  EXPECT_EQ("poll: abort", out.events.back());
+  EXPECT_EQ(6000, out.analysed);
+  EXPECT_EQ(1500u, out.lines.size());  // pairs of the first 3000 entries
+  for (int abort_at : {0, 1, 3, 5}) ExpectSameOutcome(input, "abort", abort_at);
+}
+
+// Random lists with what makes the search hard: umlauts that stop lookups early, case
+// variants, duplicates, apostrophes, surrogate pairs and lone surrogates, separators.
+class ListMaker {
+ public:
+  explicit ListMaker(uint64_t seed) : random_(seed) {}
+
+  std::vector<Text> Lines(int count) {
+    std::vector<Text> lines;
+    std::vector<Text> words;
+    while (static_cast<int>(lines.size()) < count) {
+      Text word;
+      const uint32_t kind = Pick(100);
+      if (kind < 35 || words.empty()) {
+        word = TwoVowelWord();
+      } else if (kind < 55) {
+        word = Partner(words[Pick(static_cast<uint32_t>(words.size()))]);
+      } else if (kind < 65) {
+        word = CaseVariant(words[Pick(static_cast<uint32_t>(words.size()))]);
+      } else if (kind < 72) {
+        word = words[Pick(static_cast<uint32_t>(words.size()))];
+      } else if (kind < 82) {
+        word = UmlautNeighbour(words[Pick(static_cast<uint32_t>(words.size()))]);
+      } else {
+        lines.push_back(Junk());
+        continue;
+      }
+      if (word.empty()) continue;
+      words.push_back(word);
+      lines.push_back(Decorate(word));
+    }
+    return lines;
+  }
+
+ private:
+  uint32_t Pick(uint32_t n) { return static_cast<uint32_t>(random_() % n); }
+
+  Text Consonants(int max) {
+    static const std::vector<Text> pieces = {
+        u"b", u"c", u"d", u"f", u"g", u"h",      u"k",  u"l",          u"m",      u"n", u"r",
+        u"s", u"t", u"w", u"z", u"'", u"\u00DF", u"ss", u"\U0001D400", u"\u00E9", u"y"};
+    Text t;
+    const int n = static_cast<int>(Pick(static_cast<uint32_t>(max) + 1));
+    for (int k = 0; k < n; ++k) t += pieces[Pick(static_cast<uint32_t>(pieces.size()))];
+    return t;
+  }
+
+  char16_t Vowel() {
+    static const char16_t vowels[] = u"aeiou\u00E4\u00F6\u00FCaeiou";
+    return vowels[Pick(13)];
+  }
+
+  Text Cased(Text t) {
+    const uint32_t how = Pick(10);
+    if (how < 5 && !t.empty()) t[0] = rtl::UpperChar(t[0]);
+    if (how == 5) t = rtl::UpperCase(t);
+    return t;
+  }
+
+  Text TwoVowelWord() {
+    Text t = Consonants(2);
+    t += Vowel();
+    t += Consonants(3);
+    if (Pick(8) == 0) t += Vowel();  // may give an excluded pair or a third vowel
+    t += Vowel();
+    t += Consonants(2);
+    return Cased(t);
+  }
+
+  Text Partner(const Text& word) {
+    VowelPositions positions;
+    if (!AnalyseVowels(word, positions)) return TwoVowelWord();
+    return Pick(3) == 0 ? CaseVariant(SwapVowels(word, positions)) : SwapVowels(word, positions);
+  }
+
+  Text CaseVariant(Text t) {
+    for (char16_t& c : t) {
+      if (Pick(3) == 0) c = Pick(2) ? rtl::UpperChar(c) : rtl::LowerChar(c);
+    }
+    return t;
+  }
+
+  // Shares the start of the word and has an umlaut where the word has its first vowel,
+  // so that it sorts between the word and its partner (Kater, Käthe, Ketar).
+  Text UmlautNeighbour(const Text& word) {
+    VowelPositions positions;
+    if (!AnalyseVowels(word, positions)) return TwoVowelWord();
+    Text t = word.substr(0, static_cast<size_t>(positions.first));
+    static const char16_t umlauts[] = u"\u00E4\u00F6\u00FC\u00C4";
+    t += umlauts[Pick(4)];
+    t += Consonants(3);
+    t += Vowel();
+    return t;
+  }
+
+  Text Junk() {
+    switch (Pick(9)) {
+      case 0:
+        return u"";
+      case 1:
+        return u"ab";
+      case 2:
+        return u"-" + Consonants(2) + Vowel();
+      case 3:
+        return TwoVowelWord() + u" " + TwoVowelWord();
+      case 4:
+        return TwoVowelWord() + u"\t" + Consonants(3);
+      case 5:
+        return Cased(Consonants(5));
+      case 6:
+        return Cased(Consonants(1) + Vowel() + Consonants(1) + Vowel() + Consonants(1) + Vowel());
+      case 7:
+        return Cased(u"b\xD800" + Consonants(1) + Vowel() + u"l" + Vowel());
+      default:
+        return u"_ _";
+    }
+  }
+
+  Text Decorate(const Text& word) {
+    switch (Pick(12)) {
+      case 0:
+        return u"  " + word + u"\t";
+      case 1:
+        return u"--" + word + u"--";
+      case 2:
+        return u"_" + word;
+      default:
+        return word;
+    }
+  }
+
+  std::mt19937_64 random_;
+};
+
+TEST(PairSearchProperty, SmallAndMediumRandomListsMatchThePlainSearch) {
+  const char* locales[] = {"", "de", "sv"};
+  for (int round = 0; round < 600; ++round) {
+    CollationLocale locale(locales[round % 3]);
+    ListMaker maker(static_cast<uint64_t>(round));
+    const int count = round % 20 == 19 ? 1000 + round * 5 : round % 80;
+    const std::vector<Text> input = maker.Lines(count);
+    const std::string what =
+        "round " + std::to_string(round) + " locale '" + locales[round % 3] + "'";
+    ExpectSameOutcome(input, what);
+    if (count > 1000) ExpectSameOutcome(input, what + " abort", round % 4);
+  }
+}
+
+// Families of words under their own consonant prefix, so that the plain search stays quick
+// on large lists: pairs, umlaut neighbours that stop the lookup, case variants, duplicates
+// and words without two vowels. Words that begin with B and a vowel have their partners
+// far ahead, across progress and compaction points, unless an umlaut word stops them.
+std::vector<Text> FamilyList(uint64_t seed, int candidates) {
+  std::mt19937_64 random(seed);
+  const auto pick = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+  static const char16_t consonants[] = u"bcdfghklmnprstwz";
+  static const char16_t vowels[] = u"aeiou";
+  std::vector<Text> lines = {u"B\u00E4rtz", u"B\u00F6stz"};
+  for (int k = 0; k < 60; ++k) {
+    const char16_t first = vowels[pick(5)];
+    const char16_t second = vowels[pick(5)];
+    if (first == second) continue;
+    const Text middle = Code(k, 2);
+    lines.push_back(Text(u"B") + first + middle + second);
+    lines.push_back(Text(u"B") + second + middle + first);
+  }
+  for (uint32_t family = 1; static_cast<int>(lines.size()) < candidates; ++family) {
+    Text prefix = pick(2) ? u"B" : u"b";
+    for (uint32_t v = family; v > 0; v /= 16) prefix += consonants[v % 16];
+    const uint32_t members = pick(12);
+    for (uint32_t m = 0; m < members; ++m) {
+      const Text middle = Code(static_cast<int>(random() % 100000), 1 + static_cast<int>(pick(6)));
+      // Few pairs: the plain search tests each result line against all earlier ones.
+      switch (pick(300)) {
+        case 0:
+          lines.push_back(prefix + u"a" + middle + u"e");
+          lines.push_back((pick(4) ? prefix : rtl::UpperCase(prefix)) + u"e" + middle + u"a");
+          break;
+        case 1:
+          lines.push_back(prefix + u"o" + middle + u"i");
+          lines.push_back(prefix + u"\u00E4" + middle);  // sorts between, stops the lookup
+          lines.push_back(prefix + u"i" + middle + u"o");
+          break;
+        case 2:
+          lines.push_back(prefix + u"a" + middle + u"e");
+          lines.push_back(prefix + u"a" + middle + u"e");
+          lines.push_back(prefix + u"e" + middle + u"a");
+          break;
+        case 3:
+          lines.push_back(prefix + u"\u00F6" + middle + u"a");
+          lines.push_back(prefix + u"a" + middle + u"\u00F6");
+          break;
+        default:
+          switch (pick(4)) {
+            case 0:
+              lines.push_back(prefix + middle);
+              break;
+            case 1:
+              lines.push_back(prefix + u"u" + middle);
+              break;
+            case 2:
+              lines.push_back(prefix + u"a" + middle + u"i" + middle + u"o");
+              break;
+            default:
+              lines.push_back(prefix + u"e" + middle + u"i");
+              break;  // no partner
+          }
+          break;
+      }
+    }
+  }
+  std::shuffle(lines.begin(), lines.end(), random);
+  return lines;
+}
+
+TEST(PairSearchProperty, LargeListsWithCompactionsMatchThePlainSearch) {
+  struct Case {
+    uint64_t seed;
+    int candidates;
+    int abort_at;
+  } cases[] = {{1, 100500, -1}, {2, 130000, -1}, {3, 210000, -1}, {4, 230000, 150}};
+  for (const Case& c : cases) {
+    ExpectSameOutcome(FamilyList(c.seed, c.candidates),
+                      "seed " + std::to_string(c.seed) + " size " + std::to_string(c.candidates),
+                      c.abort_at);
+  }
 }
 
 }  // namespace

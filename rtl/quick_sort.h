@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 namespace rtl {
 
@@ -40,6 +41,38 @@ void QuickSortRange(int32_t left, int32_t right, Compare& compare, Swap& swap) {
       right = j;
     } else {
       if (left < j) QuickSortRange(left, j, compare, swap);
+      left = i;
+    }
+  }
+}
+
+// The same procedure on an array of values: since the pivot index follows its entry, it
+// always compares with the pivot's value, so a copy of that value does the same with
+// fewer loads. Gives exactly the order of QuickSortRange with the same comparison.
+template <class T, class Compare>
+void QuickSortArray(T* items, int32_t left, int32_t right, Compare& compare) {
+  while (left < right) {
+    if (right - left == 1) {
+      if (compare(items[left], items[right]) > 0) std::swap(items[left], items[right]);
+      return;
+    }
+    int32_t i = left;
+    int32_t j = right;
+    const T pivot = items[static_cast<int32_t>((static_cast<int64_t>(left) + right) / 2)];
+    do {
+      while (compare(items[i], pivot) < 0) ++i;
+      while (compare(items[j], pivot) > 0) --j;
+      if (i <= j) {
+        if (i != j) std::swap(items[i], items[j]);
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+    if (j - left > right - i) {
+      if (i < right) QuickSortArray(items, i, right, compare);
+      right = j;
+    } else {
+      if (left < j) QuickSortArray(items, left, j, compare);
       left = i;
     }
   }

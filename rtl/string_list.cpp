@@ -1,6 +1,11 @@
 #include "rtl/string_list.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "rtl/collation.h"
@@ -8,29 +13,118 @@
 
 namespace rtl {
 
+StringList::Span StringList::Place(TextView text) {
+  if (text.empty()) return Span{0, 0};
+  const std::less_equal<const char16_t*> at_most;
+  const char16_t* begin = storage_.data();
+  const char16_t* end = begin + storage_.size();
+  if (at_most(begin, text.data()) && at_most(text.data() + text.size(), end)) {
+    return Span{static_cast<uint32_t>(text.data() - begin), static_cast<uint32_t>(text.size())};
+  }
+  if (text.size() > std::numeric_limits<uint32_t>::max() - storage_.size()) {
+    throw std::bad_alloc();
+  }
+  const auto offset = static_cast<uint32_t>(storage_.size());
+  storage_.append(text);
+  return Span{offset, static_cast<uint32_t>(text.size())};
+}
+
+void StringList::Clear() {
+  // Give the memory back: the list is usually refilled with far fewer entries.
+  Text().swap(storage_);
+  std::vector<Span>().swap(spans_);
+}
+
 void StringList::AppendAll(const StringList& other) {
-  items_.insert(items_.end(), other.items_.begin(), other.items_.end());
+  if (&other == this) {
+    const size_t count = spans_.size();
+    spans_.reserve(2 * count);
+    for (size_t k = 0; k < count; ++k) spans_.push_back(spans_[k]);
+    return;
+  }
+  size_t length = 0;
+  for (const Span& s : other.spans_) length += s.length;
+  storage_.reserve(storage_.size() + length);
+  spans_.reserve(spans_.size() + other.spans_.size());
+  // The other list's entries may lie anywhere in its storage (after a sort, for example):
+  // fetch a few ahead.
+  constexpr int32_t kAhead = 8;
+  for (int32_t k = 0; k < other.Count(); ++k) {
+    if (k + kAhead < other.Count()) __builtin_prefetch(other.Get(k + kAhead).data());
+    Add(other.Get(k));
+  }
+}
+
+void StringList::AdoptStorage(Text text) {
+  if (text.size() > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+  storage_ = std::move(text);
+  std::vector<Span>().swap(spans_);
 }
 
 int32_t StringList::IndexOf(TextView text) const {
-  for (size_t k = 0; k < items_.size(); ++k) {
+  for (int32_t k = 0; k < Count(); ++k) {
     // Only entries of the same length are compared: a deliberate rule of the lookup, so a
     // collation-equal text of another length never counts as already present.
-    if (items_[k].size() == text.size() && CollationCompare(items_[k], text) == 0) {
-      return static_cast<int32_t>(k);
-    }
+    const TextView entry = Get(k);
+    if (entry.size() == text.size() && CollationCompare(entry, text) == 0) return k;
   }
   return -1;
 }
 
 namespace {
 
-int CompareKeys(const std::string& a, const std::string& b) {
-  const size_t n = a.size() < b.size() ? a.size() : b.size();
-  const int r = std::memcmp(a.data(), b.data(), n);
-  if (r != 0) return r;
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+// A sort key as the quicksort compares it: the first 16 bytes packed big-endian into two
+// numbers (zero padded, which sorts right because keys hold no zero byte), and the rest
+// elsewhere. Most comparisons are then decided without touching the rest.
+struct KeyedEntry {
+  uint64_t head[2];
+  const unsigned char* tail;
+  uint32_t tail_length;
+  uint32_t index;
+};
+constexpr size_t kHeadBytes = sizeof(KeyedEntry::head);
+
+uint64_t BigEndian64(const unsigned char* bytes) {
+  uint64_t v = 0;
+  for (int b = 0; b < 8; ++b) v = (v << 8) | bytes[b];
+  return v;
 }
+
+int CompareKeys(const KeyedEntry& a, const KeyedEntry& b) {
+  if (a.head[0] != b.head[0]) return a.head[0] < b.head[0] ? -1 : 1;
+  if (a.head[1] != b.head[1]) return a.head[1] < b.head[1] ? -1 : 1;
+  const uint32_t n = std::min(a.tail_length, b.tail_length);
+  if (n > 0) {
+    const int r = std::memcmp(a.tail, b.tail, n);
+    if (r != 0) return r < 0 ? -1 : 1;
+  }
+  if (a.tail_length == b.tail_length) return 0;
+  return a.tail_length < b.tail_length ? -1 : 1;
+}
+
+// Keeps the tails of the keys in large blocks that never move.
+class TailStore {
+ public:
+  const unsigned char* Store(const char* data, size_t n) {
+    if (n > room_) {
+      const size_t size = std::max(kBlockSize, n);
+      blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(size));
+      next_ = blocks_.back().get();
+      room_ = size;
+    }
+    std::memcpy(next_, data, n);
+    const unsigned char* at = next_;
+    next_ += n;
+    room_ -= n;
+    return at;
+  }
+
+ private:
+  static constexpr size_t kBlockSize = size_t{1} << 20;
+  std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+  unsigned char* next_ = nullptr;
+  size_t room_ = 0;
+};
 
 }  // namespace
 
@@ -39,16 +133,27 @@ void StringList::Sort() {
   if (count < 2) return;
   // Sort keys are computed once; their byte order is the collation order, so the swaps
   // are exactly those that comparing the texts themselves would make.
-  std::vector<std::string> keys(items_.size());
-  for (size_t k = 0; k < items_.size(); ++k) keys[k] = SortKey(items_[k]);
-  auto compare = [&](int32_t a, int32_t b) {
-    return CompareKeys(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)]);
-  };
-  auto swap = [&](int32_t a, int32_t b) {
-    std::swap(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)]);
-    std::swap(items_[static_cast<size_t>(a)], items_[static_cast<size_t>(b)]);
-  };
-  QuickSort(count, compare, swap);
+  std::vector<KeyedEntry> keyed(static_cast<size_t>(count));
+  TailStore tails;
+  std::string key;
+  for (int32_t k = 0; k < count; ++k) {
+    key.clear();
+    AppendSortKey(Get(k), key);
+    KeyedEntry& e = keyed[static_cast<size_t>(k)];
+    const size_t head_length = std::min(key.size(), kHeadBytes);
+    unsigned char head[kHeadBytes] = {};
+    std::memcpy(head, key.data(), head_length);
+    e.head[0] = BigEndian64(head);
+    e.head[1] = BigEndian64(head + 8);
+    e.tail_length = static_cast<uint32_t>(key.size() - head_length);
+    e.tail = e.tail_length > 0 ? tails.Store(key.data() + kHeadBytes, e.tail_length) : nullptr;
+    e.index = static_cast<uint32_t>(k);
+  }
+  auto compare = [](const KeyedEntry& a, const KeyedEntry& b) { return CompareKeys(a, b); };
+  QuickSortArray(keyed.data(), 0, count - 1, compare);
+  std::vector<Span> sorted(spans_.size());
+  for (size_t k = 0; k < sorted.size(); ++k) sorted[k] = spans_[keyed[k].index];
+  spans_.swap(sorted);
 }
 
 }  // namespace rtl

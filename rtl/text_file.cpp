@@ -48,11 +48,11 @@ void SplitLines(TextView text, StringList& list) {
       ++k;
       continue;
     }
-    list.Add(Text(text.substr(start, k - start)));
+    list.Add(text.substr(start, k - start));
     k += (c == u'\r' && k + 1 < text.size() && text[k + 1] == u'\n') ? 2 : 1;
     start = k;
   }
-  if (start < text.size()) list.Add(Text(text.substr(start)));
+  if (start < text.size()) list.Add(text.substr(start));
 }
 
 std::string EncodeTextBytes(const StringList& list) {
@@ -83,8 +83,9 @@ std::string EncodeTextBytes(const StringList& list) {
 void LoadStringList(StringList& list, TextView file_name) {
   DecodedText decoded = DecodeTextBytes(ReadWholeFile(file_name));
   list.SetEncoding(decoded.encoding);
-  list.Clear();
-  SplitLines(decoded.text, list);
+  // The lines stay where the decoder put them: the entries refer to parts of the text.
+  list.AdoptStorage(std::move(decoded.text));
+  SplitLines(list.Storage(), list);
 }
 
 void SaveStringList(const StringList& list, TextView file_name) {

@@ -23,6 +23,7 @@ struct DecodedText {
 DecodedText DecodeTextBytes(std::string_view bytes);
 
 // Lines end at CR LF, CR or LF; text after the last line end is a line when not empty.
+// When `text` is the list's own storage, the lines are not copied.
 void SplitLines(TextView text, StringList& list);
 
 // Every entry followed by CR LF, in the list's encoding (the code page when it has none),
@@ -30,7 +31,8 @@ void SplitLines(TextView text, StringList& list);
 std::string EncodeTextBytes(const StringList& list);
 
 // Reads the file whole, remembers its encoding in the list and replaces the entries by
-// its lines (only once the whole text has been decoded). Raises on every failure.
+// its lines (only once the whole text has been decoded), keeping the decoded text as the
+// list's storage. Raises on every failure.
 void LoadStringList(StringList& list, TextView file_name);
 
 // Writes the list as EncodeTextBytes gives it. Raises on every failure.

@@ -127,6 +127,9 @@ expect_modes_restored() {
 }
 
 FIGURE='Suche Wörter\.\.\.[0-9]+\.[0-9]{2}% \([0-9]+\)'
+# The initial figure, shown while the candidates are extracted and sorted; the first
+# progress update replaces it (with a point in this locale).
+SORTING='Suche Wörter\.\.\.0,00%'
 
 # --- terminal cases ---------------------------------------------------------------------
 
@@ -157,16 +160,18 @@ tty_normal_run() {
 }
 
 tty_escape_during_search() {
+  # The search step runs for only milliseconds after its first figure, even on this list;
+  # the key goes in while it sorts, with the program's keyboard modes in effect.
   list slow >"$W/in.txt"
   write_pane "$BIN" in.txt out.txt
   start_terminal
   go
-  wait_screen "$FIGURE"
+  wait_screen "$SORTING"
   expect_program_modes
-  # Hold the program while the key goes in, so that it lands in the running search even
-  # on a machine that searches much faster than this one.
+  # Hold the program while the key goes in, so that it lands in the running search step
+  # even on a machine that sorts much faster than this one.
   kill -STOP "$(cat "$W/pid")"
-  screen | grep -q 'Suche Wörter\.\.\.OK\.' && die "the search ended before the key was sent"
+  screen | grep -Eq "$FIGURE|Suche Wörter\.\.\.OK\." && die "the search began before the key was sent"
   type_bytes 1b
   kill -CONT "$(cat "$W/pid")"
   wait_file "$W/status"
@@ -216,7 +221,7 @@ tty_signals() {
     write_pane "$BIN" in.txt out.txt
     start_terminal
     go
-    wait_screen "$FIGURE"
+    wait_screen "$SORTING"
     expect_program_modes
     if [ "$1" = key ]; then type_bytes "$2"; else kill -"$2" "$(cat "$W/pid")"; fi
     wait_file "$W/status"
@@ -247,7 +252,7 @@ echo \$? > status
 stty -g > after
 EOF
   start_terminal
-  wait_screen "$FIGURE"
+  wait_screen "$SORTING"
   expect_program_modes
   type_bytes 1a
   wait_file "$W/stopped"

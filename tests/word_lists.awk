@@ -9,8 +9,9 @@
 #                                    shows: every figure computed in exact integer
 #                                    arithmetic (N is prime to 10, so no figure is a tie).
 #   awk -v list=pairs -v n=N         the number of pairs in that list.
-#   awk -v list=slow                 300000 candidates with two vowels and no partner,
-#                                    each lookup running through a few thousand entries.
+#   awk -v list=slow                 2000000 candidates with two vowels and no partner:
+#                                    loading and sorting them takes the program a second
+#                                    or more, while the search line shows 0,00%.
 
 function prefix(g,   s, k) {
   s = ""
@@ -66,12 +67,13 @@ BEGIN {
     print line "OK."
   } else if (list == "slow") {
     c = "bdfgklmnpr"; v = "aeiou"
-    for (p = 0; p < 30; p++) {
-      pre = substr(c, int(p / 10) + 1, 1) substr(c, p % 10 + 1, 1) "r"
+    for (p = 0; p < 10000; p++) {
+      pre = substr(c, int(p / 1000) + 1, 1) substr(c, int(p / 100) % 10 + 1, 1) \
+            substr(c, int(p / 10) % 10 + 1, 1) substr(c, p % 10 + 1, 1)
       for (a = 1; a <= 5; a++) for (b = a + 1; b <= 5; b++)
-        for (x = 1; x <= 10; x++) for (y = 0; y < 100; y++)
-          print pre substr(v, a, 1) substr(c, x, 1) substr(v, b, 1) \
-                substr(c, int(y / 10) + 1, 1) substr(c, y % 10 + 1, 1)
+        for (x = 0; x < 20; x++)
+          print pre substr(v, a, 1) substr(c, x % 10 + 1, 1) substr(v, b, 1) \
+                substr(c, int(x / 10) + 1, 1)
     }
   }
 }

@@ -1,0 +1,260 @@
+#include "app/ordinal_index.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <memory>
+
+namespace lautdreher {
+
+using rtl::TextView;
+
+// The folded code units that occur, numbered from 1 in ordinal order, so that a number
+// packs as many units as their count allows: ten when at most 63 different units occur,
+// as in word lists. 0 stands for the end of a text and sorts before every unit.
+class UnitCodes {
+ public:
+  explicit UnitCodes(TextView units) : codes_(65536, 0) {
+    std::vector<uint8_t> seen(65536, 0);
+    for (const char16_t c : units) seen[c] = 1;
+    for (uint32_t c = u'a'; c <= u'z'; ++c) seen[c - 0x20] |= seen[c];
+    uint32_t count = 0;
+    for (uint32_t c = 0; c < 65536; ++c) {
+      if (seen[c] != 0 && !(c >= u'a' && c <= u'z')) codes_[c] = static_cast<uint16_t>(++count);
+    }
+    for (uint32_t c = u'a'; c <= u'z'; ++c) codes_[c] = codes_[c - 0x20];
+    bits_ = std::max(1u, static_cast<uint32_t>(std::bit_width(count)));
+    units_per_key_ = 64 / bits_;
+    last_unit_mask_ = (uint64_t{1} << bits_) - 1;
+  }
+
+  // The number of the unit, the same for a-z and A-Z; 0 for a unit that does not occur.
+  uint16_t Code(char16_t c) const { return codes_[c]; }
+
+  // The units from `depth` on, as many as fit, in ordinal order.
+  uint64_t Key(TextView text, size_t depth) const {
+    if (depth >= text.size()) return 0;
+    const size_t units = std::min<size_t>(units_per_key_, text.size() - depth);
+    uint64_t key = 0;
+    for (size_t k = depth; k < depth + units; ++k) key = (key << bits_) | codes_[text[k]];
+    return key << (bits_ * (units_per_key_ - units));
+  }
+  uint32_t UnitsPerKey() const { return units_per_key_; }
+  // True when the text ended inside the key: equal keys then mean equal texts.
+  bool Ends(uint64_t key) const { return (key & last_unit_mask_) == 0; }
+
+ private:
+  std::vector<uint16_t> codes_;  // indexed by the unfolded unit
+  uint32_t bits_ = 16;
+  uint32_t units_per_key_ = 4;
+  uint64_t last_unit_mask_ = 0;
+};
+
+namespace {
+
+struct Item {
+  uint64_t key;
+  uint32_t position;
+};
+
+bool KeyLess(const Item& a, const Item& b) { return a.key < b.key; }
+
+constexpr auto kPlainUnits = [] {
+  std::array<bool, 128> plain{};
+  for (char16_t c = 0; c < 128; ++c) {
+    plain[c] = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+  }
+  return plain;
+}();
+
+// ASCII letters and digits only.
+bool IsPlain(TextView text) {
+  for (const char16_t c : text) {
+    if (c >= 128 || !kPlainUnits[c]) return false;
+  }
+  return true;
+}
+
+// One pass distributes the items by their leading 11 key bits into buckets small enough to
+// sort in the cache; for large ranges that beats comparison sorting the whole range.
+void SortByKey(std::vector<Item>::iterator begin, std::vector<Item>::iterator end) {
+  const auto count = static_cast<size_t>(end - begin);
+  if (count < 4096) {
+    std::sort(begin, end, KeyLess);
+    return;
+  }
+  constexpr int kDigitBits = 11;
+  uint64_t all = 0;
+  for (auto it = begin; it != end; ++it) all |= it->key;
+  const int shift = std::max(0, static_cast<int>(std::bit_width(all)) - kDigitBits);
+  std::vector<size_t> starts((size_t{1} << kDigitBits) + 1, 0);
+  for (auto it = begin; it != end; ++it) ++starts[(it->key >> shift) + 1];
+  for (size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+  std::vector<Item> buffer(count);
+  std::vector<size_t> next(starts.begin(), starts.end() - 1);
+  for (auto it = begin; it != end; ++it) buffer[next[it->key >> shift]++] = *it;
+  for (size_t b = 0; b + 1 < starts.size(); ++b) {
+    std::sort(buffer.begin() + static_cast<std::ptrdiff_t>(starts[b]),
+              buffer.begin() + static_cast<std::ptrdiff_t>(starts[b + 1]), KeyLess);
+  }
+  std::copy(buffer.begin(), buffer.end(), begin);
+}
+
+// Over the unit numbers, which fold a-z to A-Z; 0 when a unit does not occur in the list
+// (no entry can then be equal).
+uint64_t Hash(const UnitCodes& codes, TextView text) {
+  uint64_t h = 0xCBF29CE484222325ULL;
+  for (const char16_t c : text) {
+    const uint16_t code = codes.Code(c);
+    if (code == 0) return 0;
+    h = (h ^ code) * 0x100000001B3ULL;
+  }
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ULL;
+  h ^= h >> 32;
+  return h | 1;
+}
+
+}  // namespace
+
+OrdinalIndex::OrdinalIndex(const rtl::StringList& list,
+                           const std::function<bool(TextView)>& findable)
+    : list_(list) {
+  const auto count = static_cast<uint32_t>(list.Count());
+  if (count == 0) return;
+
+  // Sorted by the first units; only groups that agree so far and go on are sorted again
+  // by the next ones, so each text is read a few times, not once per comparison. The
+  // storage holds every unit of the entries (and maybe more, which only costs code space).
+  // The second key of every entry is taken in the same pass, in list order: groups that
+  // agree on the first then need no text.
+  codes_ = std::make_unique<UnitCodes>(list.Storage());
+  const UnitCodes& codes = *codes_;
+  const size_t second_depth = codes.UnitsPerKey();
+  std::vector<uint64_t> second(count);
+  found_.assign(count, true);
+  std::vector<bool>& found = found_;
+  uint64_t findable_count = 0;
+  // Entries of ASCII letters and digits only usually are in ordinal order already (the
+  // collation orders them alike): they are checked instead of sorted, and the others are
+  // sorted and merged in.
+  std::vector<Item> items;
+  items.reserve(count);
+  std::vector<Item> others;
+  for (uint32_t p = 0; p < count; ++p) {
+    const TextView text = list.Get(static_cast<int32_t>(p));
+    const Item item{codes.Key(text, 0), p};
+    second[p] = codes.Key(text, second_depth);
+    (IsPlain(text) ? items : others).push_back(item);
+    if (findable) found[p] = findable(text);
+    findable_count += found[p] ? 1 : 0;
+  }
+  if (std::is_sorted(items.begin(), items.end(), KeyLess)) {
+    SortByKey(others.begin(), others.end());
+    size_t i = items.size();
+    size_t j = others.size();
+    items.resize(count);
+    for (size_t k = count; j > 0;) {
+      items[--k] = i > 0 && KeyLess(others[j - 1], items[i - 1]) ? items[--i] : others[--j];
+    }
+    std::vector<Item>().swap(others);
+  } else {
+    items.insert(items.end(), others.begin(), others.end());
+    std::vector<Item>().swap(others);
+    SortByKey(items.begin(), items.end());
+  }
+
+  std::vector<bool> starts_rank(count, false);
+  struct Range {
+    uint32_t begin;
+    uint32_t end;
+    size_t depth;
+  };
+  std::vector<Range> work;
+  const auto group = [&](const Range& r) {
+    for (uint32_t k = r.begin; k < r.end;) {
+      uint32_t m = k + 1;
+      while (m < r.end && items[m].key == items[k].key) ++m;
+      starts_rank[k] = true;
+      if (m - k > 1 && !codes.Ends(items[k].key)) {
+        work.push_back({k, m, r.depth + codes.UnitsPerKey()});
+      }
+      k = m;
+    }
+  };
+  group({0, count, 0});
+  while (!work.empty()) {
+    const Range r = work.back();
+    work.pop_back();
+    if (r.depth == second_depth) {
+      for (uint32_t k = r.begin; k < r.end; ++k) items[k].key = second[items[k].position];
+    } else {
+      for (uint32_t k = r.begin; k < r.end; ++k) {
+        items[k].key = codes.Key(list.Get(static_cast<int32_t>(items[k].position)), r.depth);
+      }
+    }
+    SortByKey(items.begin() + r.begin, items.begin() + r.end);
+    group(r);
+  }
+  ranks_.resize(count);
+  int32_t rank = -1;
+  for (uint32_t k = 0; k < count; ++k) {
+    if (starts_rank[k]) ++rank;
+    ranks_[items[k].position] = rank;
+  }
+  std::vector<Item>().swap(items);
+  std::vector<uint64_t>().swap(second);
+
+  uint64_t size = 16;
+  while (size < findable_count + findable_count / 2) size *= 2;
+  slots_.assign(size, Slot{0, 0, 0});
+  mask_ = size - 1;
+  // The slots are met in random order: their cache lines are fetched a few entries ahead.
+  constexpr uint32_t kAhead = 16;
+  uint32_t queue[kAhead];
+  uint64_t hashes[kAhead];
+  uint32_t queued = 0;
+  const auto insert = [&](uint32_t p, uint64_t h) {
+    const auto check = static_cast<uint32_t>(h >> 32);
+    for (uint64_t s = h & mask_;; s = (s + 1) & mask_) {
+      Slot& slot = slots_[s];
+      if (slot.position == 0) {
+        slot = Slot{check, p + 1, ranks_[p]};
+        return;
+      }
+      if (slot.hash == check && slot.rank == ranks_[p]) return;  // its rank is in already
+    }
+  };
+  for (uint32_t p = 0; p < count; ++p) {
+    if (!found[p]) continue;
+    const uint64_t h = Hash(*codes_, list.Get(static_cast<int32_t>(p)));
+    __builtin_prefetch(&slots_[h & mask_]);
+    const uint32_t at = queued++ % kAhead;
+    if (queued > kAhead) insert(queue[at], hashes[at]);
+    queue[at] = p;
+    hashes[at] = h;
+  }
+  for (uint32_t k = queued > kAhead ? queued - kAhead : 0; k < queued; ++k) {
+    insert(queue[k % kAhead], hashes[k % kAhead]);
+  }
+}
+
+OrdinalIndex::~OrdinalIndex() = default;
+
+int32_t OrdinalIndex::RankOf(TextView text) const {
+  if (slots_.empty()) return -1;
+  const uint64_t h = Hash(*codes_, text);
+  if (h == 0) return -1;
+  const auto check = static_cast<uint32_t>(h >> 32);
+  for (uint64_t s = h & mask_;; s = (s + 1) & mask_) {
+    const Slot& slot = slots_[s];
+    if (slot.position == 0) return -1;
+    if (slot.hash == check &&
+        rtl::OrdinalCompare(list_.Get(static_cast<int32_t>(slot.position - 1)), text) == 0) {
+      return slot.rank;
+    }
+  }
+}
+
+}  // namespace lautdreher

@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Benchmark of lautdreher: full runs of the binary against the sort floor (read the file,
+# compute the collation sort keys, sort them) on generated word lists and on the Debian
+# dictionaries. Prints a Markdown table. See bench/README.md.
+#
+#   bench/run.sh [--smoke] [--build DIR] [--no-build] [--data DIR] [--no-compare]
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+MODE=full
+BUILD="$ROOT/build-bench"
+DATA=""
+BUILD_IT=1
+COMPARE=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --smoke) MODE=smoke ;;
+    --build) BUILD=$2; shift ;;
+    --no-build) BUILD_IT=0 ;;
+    --data) DATA=$2; shift ;;
+    --no-compare) COMPARE=0 ;;
+    -h|--help) sed -n '2,7p' "$0"; exit 0 ;;
+    *) echo "unknown option: $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+DATA=${DATA:-$BUILD/bench-data}
+export LC_ALL=${BENCH_LOCALE:-C.UTF-8}
+
+if [ "$BUILD_IT" = 1 ]; then
+  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DLAUTDREHER_TESTS=OFF >/dev/null
+  cmake --build "$BUILD" -j2 --target lautdreher wordgen sortfloor measure search_compare >/dev/null
+fi
+BIN="$BUILD/app/lautdreher"
+GEN="$BUILD/bench/wordgen"
+FLOOR="$BUILD/bench/sortfloor"
+MEASURE="$BUILD/bench/measure"
+COMPARE_BIN="$BUILD/bench/search_compare"
+for f in "$BIN" "$GEN" "$FLOOR" "$MEASURE" "$COMPARE_BIN"; do
+  [ -x "$f" ] || { echo "missing $f (build first, or drop --no-build)" >&2; exit 2; }
+done
+mkdir -p "$DATA/out"
+
+# name file repeats
+LISTS=()
+add_generated() {  # count repeats
+  local file="$DATA/words-$1.txt"
+  [ -s "$file" ] || "$GEN" "$1" 20190101 >"$file"
+  LISTS+=("gen $1|$file|$2")
+}
+if [ "$MODE" = smoke ]; then
+  add_generated 10000 1
+  add_generated 100000 1
+else
+  add_generated 10000 5
+  add_generated 100000 5
+  add_generated 1000000 5
+  add_generated 10000000 1
+  for dict in ngerman american-english; do
+    if [ -s "/usr/share/dict/$dict" ]; then
+      LISTS+=("$dict|/usr/share/dict/$dict|5")
+    else
+      echo "note: /usr/share/dict/$dict missing (apt-get install -y wngerman wamerican)" >&2
+    fi
+  done
+fi
+
+field() { sed -E "s/.*$1=([^ ]+).*/\1/"; }
+cpu() { awk -v u="$(echo "$1" | field user_s)" -v s="$(echo "$1" | field sys_s)" 'BEGIN { printf "%.3f", u + s }'; }
+min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }'; }
+div() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
+median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { printf "%.2f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+echo "# Lautdreher benchmark ($MODE)"
+echo
+echo "- date: $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "- machine: $(uname -srm); $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2 | sed 's/^ //'); $(nproc) cores; $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo) RAM; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "- locale: $LC_ALL; ICU $(pkg-config --modversion icu-uc 2>/dev/null || echo '?')"
+echo "- each repeat runs the floor, then the full program; times are the best of the repeats,"
+echo "  ratios the median of the repeats' ratios; cpu = user + sys; peak = maximum resident set"
+echo
+echo "| list | lines | runs | full wall s | full cpu s | floor wall s | floor cpu s | ratio wall | ratio cpu | full peak MiB | floor peak MiB | UTF-16 + keys MiB | peak / (UTF-16 + keys) |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+declare -A CPU_FULL CPU_FLOOR
+failed=0
+for entry in "${LISTS[@]}"; do
+  IFS='|' read -r name file repeats <<<"$entry"
+  out="$DATA/out/$(basename "$file").out"
+  best_full_wall="" best_full_cpu="" best_floor_wall="" best_floor_cpu="" full_rss=0 floor_rss=0 sizes=""
+  wall_ratios="" cpu_ratios=""
+  for ((r = 0; r < repeats; ++r)); do
+    floor_line=$("$MEASURE" --stdout "$DATA/out/floor.txt" -- "$FLOOR" "$file")
+    full_line=$("$MEASURE" -- "$BIN" "$file" "$out")
+    sizes=$(cat "$DATA/out/floor.txt")
+    if [ "$(echo "$full_line" | field status)" != 0 ] || [ "$(echo "$floor_line" | field status)" != 0 ] ||
+       ! tail -c 200 "$out" | grep -q 'Analysiert:'; then
+      echo "FAILED: $name ($full_line / $floor_line)" >&2
+      failed=1
+      continue 2
+    fi
+    full_wall=$(echo "$full_line" | field wall_s)
+    floor_wall=$(echo "$floor_line" | field wall_s)
+    full_cpu=$(cpu "$full_line")
+    floor_cpu=$(cpu "$floor_line")
+    wall_ratios="$wall_ratios $(div "$full_wall" "$floor_wall")"
+    cpu_ratios="$cpu_ratios $(div "$full_cpu" "$floor_cpu")"
+    best_full_wall=$(min "$full_wall" "$best_full_wall")
+    best_full_cpu=$(min "$full_cpu" "$best_full_cpu")
+    best_floor_wall=$(min "$floor_wall" "$best_floor_wall")
+    best_floor_cpu=$(min "$floor_cpu" "$best_floor_cpu")
+    full_rss=$(echo "$full_line" | field maxrss_kb)
+    floor_rss=$(echo "$floor_line" | field maxrss_kb)
+  done
+  lines=$(echo "$sizes" | field lines)
+  base=$(awk -v u="$(echo "$sizes" | field utf16_bytes)" -v k="$(echo "$sizes" | field key_bytes)" 'BEGIN { print u + k }')
+  CPU_FULL[$name]=$best_full_cpu
+  CPU_FLOOR[$name]=$best_floor_cpu
+  printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %.0f | %.0f | %.1f | %s |\n' \
+    "$name" "$lines" "$repeats" "$best_full_wall" "$best_full_cpu" "$best_floor_wall" "$best_floor_cpu" \
+    "$(echo "$wall_ratios" | median)" "$(echo "$cpu_ratios" | median)" \
+    "$(awk -v k="$full_rss" 'BEGIN { print k / 1024 }')" "$(awk -v k="$floor_rss" 'BEGIN { print k / 1024 }')" \
+    "$(awk -v b="$base" 'BEGIN { print b / 1048576 }')" "$(div "$((full_rss * 1024))" "$base")"
+done
+echo
+
+if [ -n "${CPU_FULL[gen 10000000]:-}" ] && [ -n "${CPU_FULL[gen 1000000]:-}" ]; then
+  echo "Growth from 10^6 to 10^7 words (best cpu times): full x$(div "${CPU_FULL[gen 10000000]}" "${CPU_FULL[gen 1000000]}"), floor x$(div "${CPU_FLOOR[gen 10000000]}" "${CPU_FLOOR[gen 1000000]}"), n log n x$(awk 'BEGIN { printf "%.2f", 10 * log(1e7) / log(1e6) }')."
+  echo
+fi
+
+if [ "$COMPARE" = 1 ]; then
+  size=$([ "$MODE" = smoke ] && echo 10000 || echo 1000000)
+  line=$("$COMPARE_BIN" "$DATA/words-$size.txt") || { echo "FAILED: search_compare: $line" >&2; failed=1; }
+  echo "Pair search against the plain forward scan, gen $size (FindPairs only, in process, median of 3):"
+  echo
+  echo "    $line"
+  echo
+fi
+exit $failed
