@@ -19,9 +19,7 @@ int DefaultReport(const char* class_name, const char* message) {
   return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int ProcessMain(int argc, char** argv) {
   int status = 0;
   try {
     // Start-up order: locale and format settings, the date-name adjustments that rewrite
@@ -48,3 +46,13 @@ int main(int argc, char** argv) {
   }
   return status;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// The Windows entry (linked with -municode): the arguments come from the raw command line,
+// which SystemStart cuts itself.
+int wmain(int /*argc*/, wchar_t** /*argv*/) { return ProcessMain(0, nullptr); }
+#else
+int main(int argc, char** argv) { return ProcessMain(argc, argv); }
+#endif

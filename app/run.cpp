@@ -79,7 +79,12 @@ void ReportError(const rtl::Exception& error) {
 }  // namespace
 
 int ProgramBody() {
-  // The process error mode has no counterpart here: nothing to switch or restore.
+  // Critical-error dialogs off; the exit procedure sets the saved mode back on every way
+  // out, an error escaping the handler included.
+  struct RestoreErrorMode {
+    uint32_t SavedErrorMode;
+    ~RestoreErrorMode() { rtl::SetErrorMode(SavedErrorMode); }
+  } restore_error_mode{rtl::SetErrorMode(rtl::kFailCriticalErrors)};
   try {
     ShowBanner();
     if (CheckCommandLine()) Run();

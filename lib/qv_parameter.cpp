@@ -9,11 +9,6 @@ namespace qv {
 using rtl::Text;
 using rtl::TextView;
 
-CommandLineSource ProcessCommandLine() {
-  return CommandLineSource{rtl::CommandLineArguments(),
-                           [](TextView name) { return rtl::EntryKindOf(name); }};
-}
-
 namespace parameter_steps {
 
 Text CommandLineText(const std::vector<Text>& arguments) {

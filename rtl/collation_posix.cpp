@@ -27,13 +27,6 @@ UCollator* Current() {
 
 }  // namespace
 
-std::string CollationLocaleFromName(const std::string& lc_collate) {
-  const std::string cut = lc_collate.substr(0, lc_collate.find_first_of(".@"));
-  // ICU's own mapping of C/POSIX is en_US_POSIX, whose tailoring is case-sensitive.
-  if (cut == "C" || cut == "POSIX") return "";
-  return cut;
-}
-
 void SetCollationLocale(const std::string& locale) {
   UErrorCode status = U_ZERO_ERROR;
   UCollator* c = ucol_open(locale.empty() ? "" : locale.c_str(), &status);

@@ -39,6 +39,4 @@ Text ExpandFileName(TextView name, TextView current_directory) {
   return full;
 }
 
-Text ExpandFileName(TextView name) { return ExpandFileName(name, CurrentDirectory()); }
-
 }  // namespace rtl

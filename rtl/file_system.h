@@ -31,9 +31,9 @@ Text CurrentDirectory();
 // The name as an absolute path: a relative name is joined to the current directory, "."
 // segments drop, ".." removes the segment before it (never above "/"), repeated "/"
 // collapse, a trailing "/" stays. Works on the text alone: links are not followed and the
-// entry need not exist.
+// entry need not exist. (On Windows: the system's full-path function, with "\".)
 Text ExpandFileName(TextView name);
-// The same against a given directory (the text-only part of ExpandFileName).
+// The same against a given directory (the text-only part of ExpandFileName on POSIX).
 Text ExpandFileName(TextView name, TextView current_directory);
 
 }  // namespace rtl

@@ -56,6 +56,8 @@ bool SameFile(TextView a, TextView b) {
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+Text ExpandFileName(TextView name) { return ExpandFileName(name, CurrentDirectory()); }
+
 Text CurrentDirectory() {
   std::vector<char> buffer(4096);
   for (;;) {

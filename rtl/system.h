@@ -1,6 +1,7 @@
 // Process start-up and the process's own facts: locale, arguments, executable name, beep.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "rtl/text.h"
@@ -8,8 +9,9 @@
 namespace rtl {
 
 // Sets the user's default locale, takes the code page and the collation from it, keeps
-// the arguments (decoded from the code page) and ignores SIGPIPE, so that a closed pipe
-// is a failed write. Called once, first thing in main.
+// the arguments (decoded from the code page; on Windows cut from the raw command line,
+// argc and argv unused) and ignores SIGPIPE, so that a closed pipe is a failed write.
+// Called once, first thing in main.
 void SystemStart(int argc, char** argv);
 
 // The arguments after the program name.
@@ -20,5 +22,11 @@ Text ProgramFileName();
 
 // The system's default alert: a BEL on the controlling terminal, if there is one.
 void MessageBeep();
+
+// The process error mode: kFailCriticalErrors keeps the system from showing its
+// critical-error dialogs. Gives the previous mode; a system without one gives 0 and
+// changes nothing.
+constexpr uint32_t kFailCriticalErrors = 1;
+uint32_t SetErrorMode(uint32_t mode);
 
 }  // namespace rtl

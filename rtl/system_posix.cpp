@@ -57,4 +57,7 @@ void MessageBeep() {
   ::close(fd);
 }
 
+// There is no process error mode here: nothing to switch.
+uint32_t SetErrorMode(uint32_t /*mode*/) { return 0; }
+
 }  // namespace rtl

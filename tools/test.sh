@@ -19,3 +19,6 @@ cmake --build "$root/build-asan" -j2
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$root/build-asan" --output-on-failure -j2
+
+# The Windows console build: cross-built with mingw-w64, tested under wine.
+bash "$root/tools/test-windows.sh"

@@ -1,0 +1,165 @@
+// The console module on a real Windows console: a screen buffer of its own as standard
+// output, key events written into the console input queue. Needs a console (the tests
+// skip without one); tests/windows_tmux.sh runs them on wine's console inside tmux.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lib/qv_konsole.h"
+
+namespace qv {
+namespace {
+
+INPUT_RECORD Key(bool down, WORD virtual_key, wchar_t character) {
+  INPUT_RECORD r = {};
+  r.EventType = KEY_EVENT;
+  r.Event.KeyEvent.bKeyDown = down;
+  r.Event.KeyEvent.wRepeatCount = 1;
+  r.Event.KeyEvent.wVirtualKeyCode = virtual_key;
+  r.Event.KeyEvent.uChar.UnicodeChar = character;
+  return r;
+}
+
+INPUT_RECORD Other(WORD type) {
+  INPUT_RECORD r = {};
+  r.EventType = type;
+  return r;
+}
+
+class KonsoleWin32 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    input_ = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (!GetConsoleMode(input_, &mode)) GTEST_SKIP() << "no console";
+    saved_output_ = GetStdHandle(STD_OUTPUT_HANDLE);
+    buffer_ = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        CONSOLE_TEXTMODE_BUFFER, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, buffer_);
+    SetStdHandle(STD_OUTPUT_HANDLE, buffer_);
+    FlushConsoleInputBuffer(input_);
+    KonsoleStartup();
+  }
+  void TearDown() override {
+    if (buffer_ == INVALID_HANDLE_VALUE) return;
+    FlushConsoleInputBuffer(input_);
+    SetStdHandle(STD_OUTPUT_HANDLE, saved_output_);
+    CloseHandle(buffer_);
+  }
+
+  void Queue(const std::vector<INPUT_RECORD>& events) {
+    DWORD written = 0;
+    ASSERT_TRUE(WriteConsoleInputW(input_, events.data(), static_cast<DWORD>(events.size()),
+                                   &written));
+    ASSERT_EQ(events.size(), written);
+  }
+  DWORD Queued() {
+    DWORD count = 0;
+    GetNumberOfConsoleInputEvents(input_, &count);
+    return count;
+  }
+  CONSOLE_SCREEN_BUFFER_INFO Info() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    GetConsoleScreenBufferInfo(buffer_, &info);
+    return info;
+  }
+
+  HANDLE input_ = INVALID_HANDLE_VALUE;
+  HANDLE saved_output_ = INVALID_HANDLE_VALUE;
+  HANDLE buffer_ = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(KonsoleWin32, SnapshotOfTheScreenBufferAndModes) {
+  const CONSOLE_SCREEN_BUFFER_INFO info = Info();
+  const KonsoleState& k = Konsole();
+  EXPECT_FALSE(k.ConsoleMissing);
+  EXPECT_EQ(info.dwSize.X, k.BufferWidth);
+  EXPECT_EQ(info.dwSize.Y, k.BufferHeight);
+  EXPECT_EQ(info.dwMaximumWindowSize.X, k.MaxWindowWidth);
+  EXPECT_EQ(info.srWindow.Top + 1, k.WindowTop);
+  EXPECT_EQ(info.srWindow.Bottom + 1, k.WindowBottom);
+  EXPECT_EQ(k.WindowBottom - k.WindowTop + 1, k.WindowHeight);
+  EXPECT_EQ(k.WindowRight - k.WindowLeft + 1, k.WindowWidth);
+
+  DWORD mode = 0;
+  ASSERT_TRUE(GetConsoleMode(buffer_, &mode));
+  EXPECT_TRUE(mode & ENABLE_PROCESSED_OUTPUT);
+  SetRawOutput(true);
+  GetConsoleMode(buffer_, &mode);
+  EXPECT_FALSE(mode & ENABLE_PROCESSED_OUTPUT);
+  SetRawOutput(false);
+  ASSERT_TRUE(GetConsoleMode(input_, &mode));
+  EXPECT_TRUE(mode & ENABLE_PROCESSED_INPUT);
+  SetProcessedInput(false);
+  GetConsoleMode(input_, &mode);
+  EXPECT_FALSE(mode & ENABLE_PROCESSED_INPUT);
+  SetProcessedInput(true);
+}
+
+TEST_F(KonsoleWin32, CursorPositionsAreOneBasedBufferCells) {
+  SetCursor(5, 3);
+  EXPECT_EQ(5, CursorColumn());
+  EXPECT_EQ(3, CursorRow());
+  EXPECT_EQ(4, Info().dwCursorPosition.X);
+  SetCursor(0, 0);  // refused: the cursor stays
+  EXPECT_EQ(5, CursorColumn());
+  EXPECT_EQ(3, CursorRow());
+  SetCursor(1, 1);
+  EXPECT_EQ(1, CursorColumn());
+  EXPECT_EQ(1, CursorRow());
+}
+
+TEST_F(KonsoleWin32, ClearToLineEndBlanksCharactersOnlyAndKeepsTheCursor) {
+  const SHORT width = Info().dwSize.X;
+  const std::wstring line(static_cast<size_t>(width), L'x');
+  DWORD done = 0;
+  WriteConsoleOutputCharacterW(buffer_, line.c_str(), width, COORD{0, 1}, &done);
+  const WORD colour = FOREGROUND_RED | BACKGROUND_BLUE;
+  FillConsoleOutputAttribute(buffer_, colour, width, COORD{0, 1}, &done);
+
+  SetCursor(4, 2);
+  ClearToLineEnd();
+  std::wstring cells(static_cast<size_t>(width), L'?');
+  ReadConsoleOutputCharacterW(buffer_, cells.data(), width, COORD{0, 1}, &done);
+  EXPECT_EQ(L"xxx" + std::wstring(static_cast<size_t>(width - 3), L' '), cells);
+  std::vector<WORD> attributes(static_cast<size_t>(width));
+  ReadConsoleOutputAttribute(buffer_, attributes.data(), width, COORD{0, 1}, &done);
+  for (WORD a : attributes) EXPECT_EQ(colour, a);
+  EXPECT_EQ(4, CursorColumn());
+  EXPECT_EQ(2, CursorRow());
+}
+
+TEST_F(KonsoleWin32, EscapePressedConsumesUpToTheFirstEscapePress) {
+  EXPECT_FALSE(InputPending());
+  EXPECT_FALSE(EscapePressed());
+  Queue({Key(true, 'A', L'a'), Key(false, 'A', L'a'), Key(true, VK_ESCAPE, 0),
+         Key(false, VK_ESCAPE, 0), Key(true, 'B', L'b')});
+  EXPECT_TRUE(InputPending());
+  EXPECT_EQ(5u, Queued());  // InputPending consumes nothing
+  EXPECT_TRUE(EscapePressed());
+  EXPECT_EQ(2u, Queued());
+  // The Escape release whose press was consumed earlier does not count.
+  EXPECT_FALSE(EscapePressed());
+  EXPECT_EQ(0u, Queued());
+  Queue({Key(true, 'A', L'a'), Key(false, 'A', L'a'), Key(true, 'B', L'b')});
+  EXPECT_FALSE(EscapePressed());
+  EXPECT_EQ(0u, Queued());
+}
+
+TEST_F(KonsoleWin32, WaitForKeyPassesOverEverythingButAPressWithACharacter) {
+  Queue({Key(true, VK_SHIFT, 0), Key(false, 'A', L'a'), Key(true, VK_LEFT, 0),
+         Key(true, VK_F1, 0), Other(MOUSE_EVENT), Other(FOCUS_EVENT),
+         Other(WINDOW_BUFFER_SIZE_EVENT), Key(true, 'B', L'b'), Key(true, 'C', L'c')});
+  EXPECT_EQ(u'b', WaitForKey());
+  EXPECT_EQ(1u, Queued());  // the key behind it stays queued
+  EXPECT_EQ(u'c', WaitForKey());
+  Queue({Key(true, 0, L'\u00E4')});
+  EXPECT_EQ(u'\u00E4', WaitForKey());
+}
+
+}  // namespace
+}  // namespace qv

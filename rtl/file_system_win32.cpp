@@ -1,0 +1,115 @@
+// File-system queries on the Windows API: attributes, the directory search, the system's
+// full-path function and file identities.
+#include <windows.h>
+
+#include <string>
+
+#include "rtl/file_system.h"
+
+namespace rtl {
+namespace {
+
+std::wstring Wide(TextView name) { return std::wstring(name.begin(), name.end()); }
+
+Text FromWide(const std::wstring& w) { return Text(w.begin(), w.end()); }
+
+bool FindEntry(TextView name, WIN32_FIND_DATAW& data) {
+  const HANDLE find = FindFirstFileW(Wide(name).c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  FindClose(find);
+  return true;
+}
+
+}  // namespace
+
+EntryKind EntryKindOf(TextView name) {
+  const DWORD attributes = GetFileAttributesW(Wide(name).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::Missing;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Directory : EntryKind::Other;
+}
+
+bool FileExists(TextView name) {
+  const std::wstring wide = Wide(name);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+    // A link counts when it leads to a file that can be opened for reading; a file that
+    // another process holds exists all the same.
+    const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      CloseHandle(file);
+      return true;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+      error == ERROR_INVALID_NAME) {
+    return false;
+  }
+  // The attributes cannot be read for another reason (access denied, for one): the
+  // directory search decides.
+  WIN32_FIND_DATAW data;
+  return FindEntry(name, data) && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+int64_t FileSize(TextView name) {
+  WIN32_FIND_DATAW data;
+  if (!FindEntry(name, data)) return -1;
+  return static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) |
+                              data.nFileSizeLow);
+}
+
+bool SameFile(TextView a, TextView b) {
+  const auto identity = [](TextView name, BY_HANDLE_FILE_INFORMATION& info) {
+    // No access asked for, every sharing allowed: only the identity is read.
+    const HANDLE file = CreateFileW(Wide(name).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const BOOL ok = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    return ok != 0;
+  };
+  BY_HANDLE_FILE_INFORMATION first;
+  BY_HANDLE_FILE_INFORMATION second;
+  if (!identity(a, first) || !identity(b, second)) return false;
+  return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
+Text CurrentDirectory() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (n == 0) return Text();
+    if (n < buffer.size()) {
+      buffer.resize(n);
+      return FromWide(buffer);
+    }
+    buffer.resize(n);  // n is the room needed, the terminating zero included
+  }
+}
+
+// The system's full-path function: the current directory and drive, "." and ".." by text,
+// "/" turned into "\"; links are not followed and the entry need not exist.
+Text ExpandFileName(TextView name) {
+  if (name.empty()) return Text();
+  const std::wstring wide = Wide(name);
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n =
+        GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    if (n == 0) return Text(name);
+    if (n < buffer.size()) {
+      buffer.resize(n);
+      return FromWide(buffer);
+    }
+    buffer.resize(n);
+  }
+}
+
+}  // namespace rtl

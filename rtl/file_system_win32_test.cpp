@@ -1,0 +1,113 @@
+// File-system queries on the Windows API, in a fixture folder.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "rtl/file_system.h"
+
+namespace rtl {
+namespace {
+
+Text FromPath(const std::filesystem::path& p) {
+  const std::wstring w = p.wstring();
+  return Text(w.begin(), w.end());
+}
+
+class FileSystemWin32 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("lautdreher-fs-" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::create_directories(dir_ / "sub");
+    std::ofstream(dir_ / "one.txt", std::ios::binary) << "x";
+    std::ofstream(dir_ / "empty.txt", std::ios::binary);
+    std::ofstream(dir_ / "other.txt", std::ios::binary) << "x";
+    std::ofstream(dir_ / L"W\u00F6rter.txt", std::ios::binary) << "Rabe\r\n";
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(dir_);
+  }
+  Text Name(const wchar_t* name) const { return FromPath(dir_ / name); }
+
+  std::filesystem::path dir_;
+  std::filesystem::path previous_;
+};
+
+TEST_F(FileSystemWin32, KindsExistenceAndSizes) {
+  struct Case {
+    const wchar_t* name;
+    EntryKind kind;
+    bool exists;
+    int64_t size;  // -2: not checked (a folder's size varies)
+  } cases[] = {
+      {L"one.txt", EntryKind::Other, true, 1},
+      {L"empty.txt", EntryKind::Other, true, 0},
+      {L"W\u00F6rter.txt", EntryKind::Other, true, 6},
+      {L"ONE.TXT", EntryKind::Other, true, 1},  // names ignore case
+      {L"sub", EntryKind::Directory, false, -2},
+      {L"sub\\..\\one.txt", EntryKind::Other, true, 1},
+      {L"missing", EntryKind::Missing, false, -1},
+      {L"missing\\x.txt", EntryKind::Missing, false, -1},
+      {L"one.txt\\x", EntryKind::Missing, false, -1},
+      {L"bad|name", EntryKind::Missing, false, -1},
+  };
+  for (const Case& c : cases) {
+    const Text name = Name(c.name);
+    EXPECT_EQ(c.kind, EntryKindOf(name)) << TextToUtf8(name);
+    EXPECT_EQ(c.exists, FileExists(name)) << TextToUtf8(name);
+    if (c.size != -2) {
+      EXPECT_EQ(c.size, FileSize(name)) << TextToUtf8(name);
+    }
+  }
+}
+
+TEST_F(FileSystemWin32, AFileHeldByAnotherProcessStillExists) {
+  const HANDLE held = CreateFileW((dir_ / "one.txt").wstring().c_str(), GENERIC_WRITE, 0,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+  EXPECT_TRUE(FileExists(Name(L"one.txt")));
+  EXPECT_EQ(1, FileSize(Name(L"one.txt")));
+  CloseHandle(held);
+}
+
+TEST_F(FileSystemWin32, FullPathsComeFromTheSystemsFullPathFunction) {
+  const Text cwd = CurrentDirectory();
+  EXPECT_EQ(FromPath(std::filesystem::current_path()), cwd);
+  const Text drive = cwd.substr(0, 2);  // "C:"
+  struct Case {
+    const char16_t* name;
+    Text expected;
+  } cases[] = {
+      {u"in.txt", cwd + u"\\in.txt"},
+      {u".\\in.txt", cwd + u"\\in.txt"},
+      {u"sub\\..\\in.txt", cwd + u"\\in.txt"},
+      {u"sub/in.txt", cwd + u"\\sub\\in.txt"},  // "/" becomes "\"
+      {u"\\in.txt", drive + u"\\in.txt"},       // the current drive's root
+      {u"C:\\a\\.\\b\\..\\c.txt", u"C:\\a\\c.txt"},
+      {u"", u""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.expected, ExpandFileName(c.name)) << TextToUtf8(c.name);
+  }
+}
+
+TEST_F(FileSystemWin32, SameFileComparesIdentitiesNotNames) {
+  const Text one = Name(L"one.txt");
+  EXPECT_TRUE(SameFile(one, Name(L"sub\\..\\ONE.TXT")));
+  EXPECT_TRUE(SameFile(one, u"one.txt"));  // relative to the current folder
+  ASSERT_TRUE(CreateHardLinkW((dir_ / "hard.txt").wstring().c_str(),
+                              (dir_ / "one.txt").wstring().c_str(), nullptr));
+  EXPECT_TRUE(SameFile(one, Name(L"hard.txt")));
+  EXPECT_FALSE(SameFile(one, Name(L"other.txt")));
+  EXPECT_FALSE(SameFile(one, Name(L"missing")));
+  EXPECT_FALSE(SameFile(Name(L"missing"), Name(L"missing")));
+}
+
+}  // namespace
+}  // namespace rtl

@@ -1,0 +1,303 @@
+#!/usr/bin/env bash
+# End-to-end tests of lautdreher.exe under wine, with standard output redirected to a file:
+# transcripts, result file bytes and exit status, as a user of the Windows build sees them.
+# Usage: windows_e2e.sh LAUTDREHER_EXE [LINUX_BINARY]
+# With the Linux build's binary, the result files of inputs with a byte-order mark are also
+# compared with that build's byte for byte. Expects the wine environment that
+# tools/test-windows.sh sets up (prefix, locale, a running wineserver).
+set -uo pipefail
+exe="$(realpath "$1")"
+linux="${2:+$(realpath "$2")}"
+if [[ -n "$linux" && ! -x "$linux" ]]; then
+  echo "note: no Linux build at $linux; comparing with the expected bytes only"
+  linux=""
+fi
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+current=""
+
+start() {
+  current="$1"
+  dir="$work/$current"
+  mkdir -p "$dir"
+}
+ok() { passed=$((passed + 1)); }
+fail() {
+  failed=$((failed + 1))
+  echo "FAILED: $current: $1"
+  shift
+  for f in "$@"; do
+    echo "--- $f:"
+    if [[ -f "$f" ]]; then od -c "$f" | head -20; else echo "(missing)"; fi
+  done
+}
+
+# Runs the .exe in $dir with the given arguments; standard output and error go to files
+# next to the case folder, the exit status to $status.
+run_exe() {
+  (cd "$dir" && wine "$exe" "$@" >"$dir.out" 2>"$dir.err")
+  status=$?
+}
+# The same under another locale: wine derives the Windows user locale from it.
+run_exe_in() {
+  local locale="$1"
+  shift
+  (cd "$dir" && LANG="$locale" LC_ALL="$locale" wine "$exe" "$@" >"$dir.out" 2>"$dir.err")
+  status=$?
+}
+run_linux() {
+  mkdir -p "$dir.linux"
+  cp "$dir/$1" "$dir.linux/"
+  (cd "$dir.linux" && LC_ALL=C.UTF-8 "$linux" "$@" >"$dir.linux.out" 2>/dev/null)
+}
+
+# expect_bytes NAME FILE PRINTF-FORMAT: the file holds exactly these bytes.
+expect_bytes() {
+  printf "$3" >"$dir.expected"
+  if [[ -f "$2" ]] && cmp -s "$dir.expected" "$2"; then ok; else fail "$1" "$dir.expected" "$2"; fi
+}
+# expect_transcript TEXT: standard output after the banner is TEXT (UTF-8 here; the .exe
+# writes redirected output in the ANSI code page, 1252 under wine), with CR LF line ends.
+expect_transcript() {
+  printf '%s' "$1" | sed 's/$/\r/' | iconv -f UTF-8 -t CP1252 >"$dir.expected"
+  tail -n +6 "$dir.out" >"$dir.after-banner"
+  if cmp -s "$dir.expected" "$dir.after-banner"; then ok; else
+    fail "transcript" "$dir.expected" "$dir.after-banner"
+  fi
+}
+expect_status() {
+  if [[ "$status" == "$1" ]]; then ok; else fail "exit status $status, expected $1"; fi
+}
+expect_missing() {
+  if [[ ! -e "$dir/$1" ]]; then ok; else fail "$1 exists"; fi
+}
+# same_as_linux INPUT OUTPUT: the Linux build writes the same result file bytes.
+same_as_linux() {
+  [[ -n "$linux" ]] || return 0
+  run_linux "$1" "$2"
+  if cmp -s "$dir/$2" "$dir.linux/$2"; then ok; else
+    fail "result differs from the Linux build's" "$dir/$2" "$dir.linux/$2"
+  fi
+}
+
+start banner
+run_exe
+expect_status 0
+head -n 5 "$dir.out" >"$dir.banner"
+expect_bytes "banner" "$dir.banner" '\r\nlautdreher.exe V1.0 (GNU Windows)\r\nLautdreher-Entwicklerteam, Lautdreher-Projekt 2019\r\n    E-Mail: lautdreher@example.org, Internet: https://lautdreher.example.org\r\n\r\n'
+
+start pairs-utf8
+printf '\xEF\xBB\xBFRabe\r\nReba\r\nHaus\r\nOber\r\nEbor\r\nLAGER\r\nlegar\r\nBett\r\n\xC3\x96le\r\nEl\xC3\xB6\r\n' >"$dir/w.txt"
+run_exe w.txt w.out
+expect_status 0
+expect_transcript 'Indatei: "w.txt"
+Outdatei: "w.out"
+
+Lade Indatei "w.txt"...OK.
+Suche Wörter...0,00%0.00% (0)OK.
+Speichere Outdatei "w.out"...OK.
+
+Analysiert: 10 | Gefunden: 4
+'
+expect_bytes "result" "$dir/w.out" '\xEF\xBB\xBFEbor \t Ober\r\nEl\xC3\xB6 \t \xC3\x96le\r\nLAGER \t LEGAR\r\nRabe \t Reba\r\n\r\nAnalysiert: 10 | Gefunden: 4\r\n'
+same_as_linux w.txt w.out
+
+start pairs-utf16le
+printf '\xFF\xFER\0a\0b\0e\0\n\0R\0e\0b\0a\0\n\0\xD6\0l\0e\0\r\0E\0l\0\xF6\0' >"$dir/w.txt"
+run_exe w.txt w.out
+expect_status 0
+expect_bytes "result" "$dir/w.out" '\xFF\xFEE\0l\0\xF6\0 \0\t\0 \0\xD6\0l\0e\0\r\0\n\0R\0a\0b\0e\0 \0\t\0 \0R\0e\0b\0a\0\r\0\n\0\r\0\n\0A\0n\0a\0l\0y\0s\0i\0e\0r\0t\0:\0 \0004\0 \0|\0 \0G\0e\0f\0u\0n\0d\0e\0n\0:\0 \0002\0\r\0\n\0'
+same_as_linux w.txt w.out
+
+start pairs-utf16be
+printf '\xFE\xFF\0R\0a\0b\0e\0\n\0R\0e\0b\0a' >"$dir/w.txt"
+run_exe w.txt w.out
+expect_status 0
+expect_bytes "result" "$dir/w.out" '\xFE\xFF\0R\0a\0b\0e\0 \0\t\0 \0R\0e\0b\0a\0\r\0\n\0\r\0\n\0A\0n\0a\0l\0y\0s\0i\0e\0r\0t\0:\0 \0002\0 \0|\0 \0G\0e\0f\0u\0n\0d\0e\0n\0:\0 \0001\0\r\0\n'
+same_as_linux w.txt w.out
+
+# The bundled sample list, given a mark so that both builds read it as UTF-8.
+start sample-list-with-mark
+{ printf '\xEF\xBB\xBF'; cat "$(dirname "$0")/../data/beispiel.txt"; } >"$dir/w.txt"
+run_exe w.txt w.out
+expect_status 0
+if grep -aq 'Analysiert: 47 | Gefunden: 6' "$dir/w.out"; then ok; else fail "summary" "$dir/w.out"; fi
+same_as_linux w.txt w.out
+
+# Twenty thousand short words of letters, umlauts and their capitals, many equal but for
+# case: the two collations agree on such words, so sort ties, lookups and the lines kept
+# come out the same, byte for byte.
+start generated-list-with-mark
+awk 'BEGIN {
+  srand(11); n = split("a e o u ä ö ü b k r t A E Ä Ö B K R", c, " "); printf "\xEF\xBB\xBF"
+  for (i = 0; i < 20000; i++) {
+    w = ""; len = 3 + int(rand() * 2)
+    for (k = 0; k < len; k++) w = w c[1 + int(rand() * n)]
+    printf "%s\r\n", w
+  }
+}' >"$dir/w.txt"
+run_exe w.txt w.out
+expect_status 0
+if grep -aq 'Analysiert: 20.000 | Gefunden: [1-9]' "$dir/w.out"; then ok; else
+  fail "summary" "$dir/w.out"
+fi
+same_as_linux w.txt w.out
+
+# Without a mark the word list is read in the ANSI code page, 1252 under wine, and the
+# result is written back in it without a mark. (The Linux build reads the same bytes in
+# its locale's character set, UTF-8 here: its result differs by design.)
+start no-mark-is-ansi
+printf '\xD6le\r\nEl\xF6\r\nK\xE4the\r\n' >"$dir/w.txt"
+run_exe w.txt w.out
+expect_status 0
+expect_bytes "result" "$dir/w.out" 'El\xF6 \t \xD6le\r\n\r\nAnalysiert: 3 | Gefunden: 1\r\n'
+
+# The Windows word sort sets the apostrophe aside: Re'ba sorts after Reb, whose ordinal
+# comparison with the swapped word Re'ba stops the lookup before it. The Linux collation
+# sorts the apostrophe before the letters and finds the pair.
+start apostrophe-collation
+printf "\xEF\xBB\xBFRa'be\r\nRe'ba\r\nReb\r\n" >"$dir/w.txt"
+run_exe w.txt w.out
+expect_status 0
+expect_bytes "result" "$dir/w.out" '\xEF\xBB\xBFAnalysiert: 3 | Gefunden: 0\r\n'
+if [[ -n "$linux" ]]; then
+  run_linux w.txt w.out
+  printf "\xEF\xBB\xBFRa'be \t Re'ba\r\n\r\nAnalysiert: 3 | Gefunden: 1\r\n" >"$dir.expected-linux"
+  if cmp -s "$dir.expected-linux" "$dir.linux/w.out"; then ok; else
+    fail "Linux result" "$dir.expected-linux" "$dir.linux/w.out"
+  fi
+fi
+
+# The decimal separator of the progress figure is the user locale's.
+start german-user-locale
+printf 'Rabe\nReba\n' >"$dir/w.txt"
+run_exe_in de_DE.UTF-8 w.txt w.out
+expect_status 0
+grep -a '^Suche' "$dir.out" >"$dir.search-line"
+expect_bytes "search line" "$dir.search-line" 'Suche W\xF6rter...0,00%%0,00%% (0)OK.\r\n'
+
+start load-failure
+printf '\xEF\xBB\xBFRabe\n\xC3\x28\n' >"$dir/w.txt"
+run_exe w.txt w.out
+expect_status 0
+expect_transcript 'Indatei: "w.txt"
+Outdatei: "w.out"
+
+Lade Indatei "w.txt"...Fehler!
+Es trat ein Fehler beim Laden der Indatei "w.txt" auf!
+'
+expect_missing w.out
+
+start save-failure
+printf 'Rabe\nReba\n' >"$dir/w.txt"
+run_exe w.txt 'fehlt\w.out'
+expect_status 0
+tail -n 2 "$dir.out" >"$dir.tail"
+expect_bytes "transcript end" "$dir.tail" 'Speichere Outdatei "fehlt\\w.out"...Fehler!\r\nEs trat ein Fehler beim Speichern der Outdatei "fehlt\\w.out" auf!\r\n'
+
+# Umlauts and blanks in names reach the program whole through the raw command line.
+start names-with-umlauts-and-blanks
+printf '\xEF\xBB\xBFRabe\nReba\n' >"$dir/Wörter.txt"
+run_exe Wörter.txt 'Paare ä.out'
+expect_status 0
+expect_bytes "result" "$dir/Paare ä.out" '\xEF\xBB\xBFRabe \t Reba\r\n\r\nAnalysiert: 2 | Gefunden: 1\r\n'
+
+start full-standard-output
+printf 'Rabe\nReba\n' >"$dir/w.txt"
+(cd "$dir" && wine "$exe" w.txt w.out >/dev/full 2>"$dir.err")
+status=$?
+expect_status 1
+if grep -q 'EInOutError: E/A-Fehler 112' "$dir.err"; then ok; else fail "report" "$dir.err"; fi
+
+# The command-line checks. "/" is only ever a switch character here: a name written with
+# forward slashes is cut into switches even when it names a file (the Linux build keeps
+# such a name whole).
+help='Findet in einer Liste alle Wörter, welche genau zwei unterschiedliche Vokale
+enthalten. Anschließend werden die Vokale vertauscht und das neue Wort wird in
+der Liste gesucht. Alle gefundenen Wörter werden in die Outdatei gespeichert.
+
+Syntax: lautdreher.exe <Indatei> <Outdatei> [/?|/H]
+
+Indatei     =  Einzulesende Datei mit Wörtern.
+Outdatei    =  Zu erstellende Datei mit übereinstimmenden Wörtern.
+/? oder /H  =  Zeigt diese Hilfe.
+
+Beispiel: lautdreher.exe words.txt words.out
+
+'
+# command_line_case NAME TRANSCRIPT ARGS...: run in a folder holding w.txt (two words),
+# leer.txt (empty), the folder sub with sub/w.txt; nothing may be created there.
+command_line_case() {
+  start "$1"
+  local transcript="$2"
+  shift 2
+  printf 'Rabe\r\nReba\r\n' >"$dir/w.txt"
+  : >"$dir/leer.txt"
+  mkdir -p "$dir/sub"
+  printf 'Rabe\r\n' >"$dir/sub/w.txt"
+  run_exe "$@"
+  expect_status 0
+  expect_transcript "$transcript"
+  local entries
+  entries="$(cd "$dir" && find . | sort | tr '\n' ' ')"
+  if [[ "$entries" == ". ./leer.txt ./sub ./sub/w.txt ./w.txt " ]]; then ok; else
+    fail "files created: $entries"
+  fi
+}
+command_line_case help-question "$help" /?
+command_line_case help-h-lower "$help" /h
+command_line_case help-first-switch-decides "$help" /H w.txt w.out /x
+command_line_case no-arguments "${help}Es muss In- und Outdatei angegeben werden!
+"
+command_line_case three-files "${help}Es muss In- und Outdatei angegeben werden!
+" w.txt a.out b.out
+command_line_case unknown-switch "${help}Der Parameter \"/X\" existiert nicht!
+" w.txt w.out /x
+command_line_case forward-slashes-are-switches "${help}Der Parameter \"/Daten\" existiert nicht!
+" C:/daten/w.txt w.out
+command_line_case relative-forward-slash "${help}Der Parameter \"/W.txt\" existiert nicht!
+" sub/w.txt w.out
+command_line_case input-missing 'Die Indatei "fehlt.txt" existiert nicht!
+' fehlt.txt w.out
+command_line_case folder-as-input 'Die Indatei "sub" existiert nicht!
+' sub w.out
+command_line_case same-name-other-case 'In- und Outdatei dürfen nicht denselben Namen haben!
+' w.txt .\\W.TXT
+command_line_case same-name-through-dotdot 'In- und Outdatei dürfen nicht denselben Namen haben!
+' w.txt 'sub\..\w.txt'
+command_line_case empty-input 'Die Indatei "leer.txt" ist leer!
+' leer.txt w.out
+
+# An output name that leads to the input file through a hard link: the same file.
+start same-file-through-hard-link
+printf 'Rabe\r\nReba\r\n' >"$dir/w.txt"
+ln "$dir/w.txt" "$dir/hard.txt"
+run_exe w.txt hard.txt
+expect_status 0
+expect_transcript 'In- und Outdatei dürfen nicht denselben Namen haben!
+'
+expect_bytes "input untouched" "$dir/w.txt" 'Rabe\r\nReba\r\n'
+
+start backslash-paths-run
+mkdir -p "$dir/daten"
+printf '\xEF\xBB\xBFRabe\nReba\n' >"$dir/daten/w.txt"
+run_exe 'daten\w.txt' 'daten\w.out'
+expect_status 0
+expect_bytes "result" "$dir/daten/w.out" '\xEF\xBB\xBFRabe \t Reba\r\n\r\nAnalysiert: 2 | Gefunden: 1\r\n'
+
+# With descriptor 1 closed, wine hands the program a handle that cannot be written (the
+# system's code 6, where Windows itself reports no handle and the writer gives 105): the
+# first output fails, the report goes to standard error, and no file is touched.
+start closed-standard-output
+printf 'Rabe\nReba\n' >"$dir/w.txt"
+(cd "$dir" && wine "$exe" w.txt w.out >&- 2>"$dir.err")
+status=$?
+expect_status 1
+if grep -Eq $'EInOutError: E/A-Fehler (6|105)\r?$' "$dir.err"; then ok; else fail "report" "$dir.err"; fi
+expect_missing w.out
+
+echo "$passed passed, $failed failed"
+((failed == 0))

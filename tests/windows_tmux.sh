@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Smoke test of lautdreher.exe on a real console: wine inside a tmux pane. The search line
+# must show its progress figure rewritten in place, and Escape must abort the search.
+# Also runs the console unit tests (KonsoleWin32, skipped without a console) on that console.
+# Usage: windows_tmux.sh LAUTDREHER_EXE UNIT_TESTS_EXE
+# (in the wine environment of tools/test-windows.sh)
+set -uo pipefail
+exe="$(realpath "$1")"
+unit_tests="$(realpath "$2")"
+work="$(mktemp -d)"
+base="lautdreher-windows-$$"  # one tmux server per scenario, each started afresh
+socket="$base-run"
+trap 'for s in run escape help unit; do tmux -L "$base-$s" kill-server 2>/dev/null; done
+      rm -rf "$work"' EXIT
+passed=0
+failed=0
+check() {
+  if eval "$2"; then passed=$((passed + 1)); else
+    failed=$((failed + 1))
+    echo "FAILED: $1"
+    echo "--- screen:"
+    printf '%s\n' "$screen"
+  fi
+}
+
+screen=""
+capture() { screen="$(tmux -L "$socket" capture-pane -p -t 0 2>/dev/null)"; }
+# wait_for REGEX SECONDS [INTERVAL]
+wait_for() {
+  local deadline=$((SECONDS + $2))
+  while ((SECONDS < deadline)); do
+    capture
+    if grep -Eq "$1" <<<"$screen"; then return 0; fi
+    sleep "${3:-0.3}"
+  done
+  return 1
+}
+# The program's process (wine runs it as a process of its own, in the case folder).
+program_pid() {
+  local p
+  for p in $(pgrep -f 'lautdreher\.exe'); do
+    if [[ "$(readlink "/proc/$p/cwd")" == "$work" ]]; then echo "$p"; return; fi
+  done
+}
+
+# A run to its end: 100000 words of one vowel (no lookups), 100 progress updates. The
+# line ends as "Suche Wörter...OK.": the cursor went back to the remembered cell for every
+# figure and the rest of the line was cleared, or remnants of the figures would show.
+awk 'BEGIN {
+  c = "bcdfghjklmnpqrstvwxz"; printf "\xEF\xBB\xBF"
+  for (i = 0; i < 100000; i++) {
+    w = "Ba"; n = i
+    for (k = 0; k < 5; k++) { w = w substr(c, n % 20 + 1, 1); n = int(n / 20) }
+    printf "%s\r\n", w
+  }
+}' >"$work/one-vowel.txt"
+tmux -L "$socket" new-session -d -x 100 -y 30 \
+  "cd '$work' && wine '$exe' one-vowel.txt one-vowel.out; echo EXIT=\$?; sleep 600"
+check "a run ends" "wait_for '^EXIT=' 60"
+check "its search line reads Suche Wörter...OK. and nothing more" \
+  "grep -Eq '^Suche Wörter\.\.\.OK\. *$' <<<\"\$screen\" && [[ \$(grep -c 'Suche' <<<\"\$screen\") == 1 ]]"
+check "its summary" "grep -Eq '^Analysiert: 100\.000 \| Gefunden: 0 *$' <<<\"\$screen\""
+tmux -L "$socket" kill-server 2>/dev/null
+
+# Escape: a million words with two vowels and no partner. Once the search line shows, the
+# program is held while the key goes in, so that the key lands before the search ends
+# however fast this machine searches; it then stops at the next poll.
+awk 'BEGIN {
+  c = "bcdfghjklmnpqrstvwxz"; printf "\xEF\xBB\xBF"
+  for (i = 0; i < 1000000; i++) {
+    w = "Ba"; n = i
+    for (k = 0; k < 6; k++) { w = w substr(c, n % 20 + 1, 1); n = int(n / 20) }
+    printf "%se\r\n", w
+  }
+}' >"$work/w.txt"
+socket="$base-escape"
+tmux -L "$socket" new-session -d -x 100 -y 30 \
+  "cd '$work' && wine '$exe' w.txt w.out; echo EXIT=\$?; sleep 600"
+check "the search line shows" "wait_for '^Suche Wörter\.\.\.' 60 0.05"
+pid="$(program_pid)"
+[[ -n "$pid" ]] && kill -STOP "$pid"
+capture
+# Held during the sort the line shows the initial 0,00%; during the search, one figure
+# (earlier ones overwritten in place).
+check "held while searching, one figure on the search line" \
+  "[[ -n '$pid' ]] && grep -Eq '^Suche Wörter\.\.\.(0,00%|[0-9]+\.[0-9]{2}% \([0-9]+\)) *$' <<<\"\$screen\""
+# Escape alone: followed at once by another key it would read as Alt+key.
+tmux -L "$socket" send-keys -t 0 Escape
+sleep 0.5  # the console takes the key into its queue while the program is held
+[[ -n "$pid" ]] && kill -CONT "$pid"
+check "Escape ends the run" "wait_for '^EXIT=' 60"
+check "the search line ends with Abbruch." "grep -Eq '^Suche Wörter\.\.\.Abbruch\. *$' <<<\"\$screen\""
+check "the abort message follows" \
+  "grep -Eq '^Es wurde durch den Benutzer abgebrochen! *$' <<<\"\$screen\""
+check "exit status 0" "grep -Eq '^EXIT=0 *$' <<<\"\$screen\""
+check "no result file" "[[ ! -e '$work/w.out' ]]"
+
+# The paged help in a console window of 10 rows: prompts before help lines 4 and 11, each
+# ended by a key press (read as a console input event).
+tmux -L "$socket" kill-server 2>/dev/null
+socket="$base-help"
+tmux -L "$socket" new-session -d -x 100 -y 10 \
+  "cd '$work' && wine '$exe' /?; echo EXIT=\$?; sleep 600"
+prompt='^Taste drücken zum Fortsetzen\.\.\. *$'
+check "the first page ends with the prompt" "wait_for '$prompt' 60"
+check "three help lines before the first prompt" \
+  "grep -B1 'Taste' <<<\"\$screen\" | grep -q 'der Liste gesucht'"
+tmux -L "$socket" send-keys -t 0 x
+check "a key opens the next page, which ends with the second prompt" \
+  "wait_for '^/\? oder /H  =  Zeigt diese Hilfe\. *\$' 30 && wait_for '$prompt' 30 &&
+   [[ \$(grep -c 'Taste' <<<\"\$screen\") == 2 ]]"
+tmux -L "$socket" send-keys -t 0 y
+check "the last page follows the second key" "wait_for '^EXIT=0 *$' 30"
+screen="$(tmux -L "$socket" capture-pane -p -S - -t 0)"
+check "the whole help with two prompts" \
+  "[[ \$(grep -c 'Taste' <<<\"\$screen\") == 2 ]] &&
+   grep -A1 'Taste' <<<\"\$screen\" | tail -1 | grep -q '^Beispiel: lautdreher.exe words.txt words.out'"
+
+# The console module's unit tests on a real console: a screen buffer of their own, key
+# events written into the console's input queue.
+tmux -L "$socket" kill-server 2>/dev/null
+socket="$base-unit"
+tmux -L "$socket" new-session -d -x 100 -y 30 \
+  "cd '$work' && wine '$unit_tests' --gtest_filter='KonsoleWin32.*' --gtest_output=xml:konsole.xml;
+   echo EXIT=\$?; sleep 600"
+check "the console unit tests end" "wait_for '^EXIT=' 60"
+check "the console unit tests pass" "grep -Eq '^EXIT=0 *$' <<<\"\$screen\""
+report="$(cat "$work/konsole.xml" 2>/dev/null)"
+check "they ran on the console, none skipped" \
+  "grep -Eq '<testsuites tests=\"[1-9][0-9]*\" failures=\"0\"' <<<\"\$report\" &&
+   grep -q 'skipped=\"0\"' <<<\"\$report\" && ! grep -q 'result=\"skipped\"' <<<\"\$report\""
+
+echo "$passed passed, $failed failed"
+((failed == 0))
