@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/temp_dir.h"
+
 namespace e2e {
 
 struct RunOptions {
@@ -59,20 +61,10 @@ std::string BinaryPath();
 RunResult Run(const RunOptions& options);
 
 // A fresh temporary folder, removed with its contents when the object goes.
-class TempDir {
+class TempDir : public testing_support::TempDir {
  public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  void Write(const std::string& name, const std::string& bytes) const;
   std::string Read(const std::string& name) const;
   bool Exists(const std::string& name) const;
-
- private:
-  std::string path_;
 };
 
 // The standard output after the banner (blank line, three banner lines, blank line).
