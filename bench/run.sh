@@ -28,7 +28,8 @@ DATA=${DATA:-$BUILD/bench-data}
 export LC_ALL=${BENCH_LOCALE:-C.UTF-8}
 
 if [ "$BUILD_IT" = 1 ]; then
-  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DLAUTDREHER_TESTS=OFF >/dev/null
+  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DLAUTDREHER_TESTS=OFF \
+    -DLAUTDREHER_BENCH=ON >/dev/null
   cmake --build "$BUILD" -j2 --target lautdreher wordgen sortfloor measure search_compare >/dev/null
 fi
 BIN="$BUILD/app/lautdreher"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building (and, with --test, testing) needs.
-# Runs as root; asks apt only for what is missing.
+# Installs the Debian packages that building needs; with --package also what building the
+# Debian package needs (tools/package.sh), with --test everything the tests need (the
+# package checks included). Runs as root; asks apt only for what is missing.
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libicu-dev)
@@ -9,6 +10,16 @@ if [[ "${1:-}" == "--test" ]]; then
   # The Windows build (tools/test-windows.sh): mingw-w64 with POSIX threads, GoogleTest's
   # sources, wine to run the .exe.
   packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine wine64)
+fi
+if [[ "${1:-}" == "--test" || "${1:-}" == "--package" ]]; then
+  # tools/package.sh: CPack's Debian generator takes the dependencies from dpkg-shlibdeps
+  # (dpkg-dev) and finds the binaries to examine with `file`.
+  packages+=(dpkg-dev file)
+fi
+if [[ "${1:-}" == "--test" ]]; then
+  # tools/check-package.sh: lintian for the package, mandoc and groff for the manual page,
+  # man-db for `man -l`.
+  packages+=(lintian mandoc groff-base man-db)
 fi
 if [[ "${1:-}" == "--fuzz" ]]; then
   # fuzz/run.sh only: clang and its libFuzzer runtime. The test command needs neither.

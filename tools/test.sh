@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with its tests and runs every test: first
-# the Release build, then a second build under AddressSanitizer and
-# UndefinedBehaviorSanitizer that runs the same tests plus the saved fuzz corpus. Any
-# sanitizer finding fails the run.
+# the Release build, then the Debian package and the manual page (tools/check-package.sh),
+# then a second build under AddressSanitizer and UndefinedBehaviorSanitizer that runs the
+# same tests plus the saved fuzz corpus. Any sanitizer finding fails the run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/tools/install-deps.sh" --test
@@ -10,6 +10,8 @@ bash "$root/tools/install-deps.sh" --test
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DLAUTDREHER_TESTS=ON >/dev/null
 cmake --build "$root/build" -j2
 ctest --test-dir "$root/build" --output-on-failure -j2
+# The Debian package (built in build-package) and the manual page.
+bash "$root/tools/check-package.sh" "$root/build"
 
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAUTDREHER_TESTS=ON \
   -DLAUTDREHER_SANITIZE=ON -DLAUTDREHER_FUZZ=replay >/dev/null
