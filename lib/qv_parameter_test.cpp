@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -173,38 +175,71 @@ TEST(TParamClass, CommandLineTextAndSplitTokens) {
   EXPECT_EQ(TokenList{}, SplitTokens(u""));
 }
 
-// The path rule against the real file system, in a fixture directory.
+// Runs a test in another working directory and returns to the old one.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const std::string& path) {
+    char* old = ::getcwd(nullptr, 0);
+    old_ = old ? old : "/";
+    std::free(old);
+    if (::chdir(path.c_str()) != 0) ADD_FAILURE() << "chdir " << path;
+  }
+  ~WorkingDirectory() {
+    if (::chdir(old_.c_str()) != 0) ADD_FAILURE() << "chdir " << old_;
+  }
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+ private:
+  std::string old_;
+};
+
+// The path rule against the real file system, in a fixture directory that is also the
+// working directory, so that relative names have fixed expected pieces.
 TEST(TParamClass, PathRuleOnRealFiles) {
   testing_support::TempDir dir;
   dir.Write("words.txt", "Rabe\n");
   ASSERT_EQ(0, ::mkdir((dir.File("sub")).c_str(), 0777));
+  const WorkingDirectory in_fixture(dir.path());
   const Text base = rtl::Utf8ToText(dir.path());
   struct Case {
     Text argument;
-    bool file;
+    std::vector<Text> dateien;
+    std::vector<Text> parameter;  // for an absolute name: the last switches
   } cases[] = {
-      {base + u"/words.txt", true},
-      {base + u"/sub/new.txt", true},
-      {base + u"/sub/../words.txt", true},
-      {base + u"/sub", true},  // a directory is a name; the existence test refuses it
-      {base + u"/sub/", false},
-      {base + u"/words.txt/x", false},
-      {base + u"/missing/new.txt", false},
+      // Whole file names.
+      {base + u"/words.txt", {base + u"/words.txt"}, {}},
+      {base + u"/sub/new.txt", {base + u"/sub/new.txt"}, {}},
+      {base + u"/sub/../words.txt", {base + u"/sub/../words.txt"}, {}},
+      {base + u"/sub",
+       {base + u"/sub"},
+       {}},  // a directory is a name; the existence test refuses it
+      {u"./words.txt", {u"./words.txt"}, {}},
+      {u"sub/new.txt", {u"sub/new.txt"}, {}},
+      {u"sub/../words.txt", {u"sub/../words.txt"}, {}},
+      // Not a file name: cut into a file argument before the first slash and switches.
+      {u"sub/", {u"sub"}, {u"/"}},
+      {u"words.txt/x", {u"words.txt"}, {u"/X"}},
+      {u"missing/new.txt", {u"missing"}, {u"/New.txt"}},
+      {u"sub/nowhere/w.txt", {u"sub"}, {u"/Nowhere", u"/W.txt"}},
+      {u"./sub/", {u"."}, {u"/Sub", u"/"}},
+      {u"/words.txt", {}, {u"/Words.txt"}},  // nothing before the slash
+      {base + u"/sub/", {}, {u"/Sub", u"/"}},
+      {base + u"/words.txt/x", {}, {u"/Words.txt", u"/X"}},
+      {base + u"/missing/new.txt", {}, {u"/Missing", u"/New.txt"}},
   };
   for (const Case& c : cases) {
+    const std::string label = rtl::TextToUtf8(c.argument);
     CommandLineSource command_line = ProcessCommandLine();
     command_line.arguments = {c.argument};
     const TParamClass p({}, command_line, TCharSet{'/'}, true);
-    if (c.file) {
-      EXPECT_EQ(Join({c.argument}), Join(Dateien(p))) << rtl::TextToUtf8(c.argument);
-      EXPECT_EQ(0, p.ParameterCount()) << rtl::TextToUtf8(c.argument);
-    } else {
-      // Cut exactly as the same text handed in as a token.
-      const TParamClass cut({c.argument}, TCharSet{'/'}, true);
-      EXPECT_EQ(Join(Dateien(cut)), Join(Dateien(p))) << rtl::TextToUtf8(c.argument);
-      EXPECT_EQ(Join(Parameter(cut)), Join(Parameter(p))) << rtl::TextToUtf8(c.argument);
-      EXPECT_LE(2, p.ParameterCount()) << rtl::TextToUtf8(c.argument);
+    EXPECT_EQ(Join(c.dateien), Join(Dateien(p))) << label;
+    std::vector<Text> switches = Parameter(p);
+    if (c.argument.starts_with(base) && switches.size() > c.parameter.size()) {
+      // The switches of the fixture directory's own path come first.
+      switches.erase(switches.begin(), switches.end() - c.parameter.size());
     }
+    EXPECT_EQ(Join(c.parameter), Join(switches)) << label;
   }
 }
 

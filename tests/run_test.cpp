@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "tests/e2e_support.h"
 
@@ -25,11 +24,16 @@ std::string Bytes(const char (&literal)[N]) {
 TEST(Run, BannerNamesProgramVersionAndContacts) {
   TempDir dir;
   const auto r = e2e::Run({.args = {}, .cwd = dir.path()});
-  const std::regex banner(
-      "\r\nlautdreher V1\\.0 \\([^)]+\\)\r\n[^\r\n]+ 2019\r\n"
-      "    E-Mail: [^ ]+@example\\.org, Internet: [^ ]+example\\.org\r\n\r\n.*",
-      std::regex::extended);
-  EXPECT_TRUE(std::regex_match(r.out, banner)) << r.out;
+  // A blank line, the three banner lines with their values (the build tag is the one the
+  // build gives the program), a blank line; then the help screen of a call without files.
+  const std::string banner =
+      "\r\n"
+      "lautdreher V1.0 (" LAUTDREHER_BUILD_TAG ")\r\n"
+      "Lautdreher-Entwicklerteam, Lautdreher-Projekt 2019\r\n"
+      "    E-Mail: lautdreher@example.org, Internet: https://lautdreher.example.org\r\n"
+      "\r\n";
+  EXPECT_EQ(banner, r.out.substr(0, banner.size()));
+  EXPECT_EQ("Findet in einer Liste", r.out.substr(banner.size(), 21)) << r.out;
 }
 
 TEST(Run, PairsGiveResultLinesEmptyLineAndSummary) {
