@@ -44,8 +44,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The dependencies come from the binary (dpkg-shlibdeps): the ICU library package it was
 # linked against, the C and C++ run-time libraries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The synopsis in English and German, then the long description in both.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "find words whose two vowels swapped give another word of the list
+    "word pairs with swapped vowels - Wortpaare mit vertauschten Vokalen
 Lautdreher reads a word list, one word per line, and finds every word with
 exactly two different vowels whose vowel-swapped form is also in the list
 (Rabe and Reba). The pairs go to a result file with a summary line.
