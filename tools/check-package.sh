@@ -31,8 +31,8 @@ expected_files="-rw-r--r-- ./usr/share/doc/lautdreher/README.md
 -rw-r--r-- ./usr/share/doc/lautdreher/copyright
 -rw-r--r-- ./usr/share/man/man1/lautdreher.1.gz
 -rwxr-xr-x ./usr/bin/lautdreher"
-files_of() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ {print $1, $6}' | sort -k2; }
-actual_files="$(files_of "$deb" | sort)"
+files_of() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ {print $1, $6}' | sort; }
+actual_files="$(files_of "$deb")"
 if [[ "$actual_files" != "$(sort <<<"$expected_files")" ]]; then
   fail "file list of the package:"$'\n'"$actual_files"
 fi
@@ -41,10 +41,12 @@ fi
 (cd "$release_build" && cpack -G DEB -B "$work/from-test-build" >/dev/null 2>&1) ||
   fail "cpack in $release_build"
 test_build_deb="$(ls "$work"/from-test-build/lautdreher_*.deb 2>/dev/null || true)"
-if [[ -z "$test_build_deb" || "$(files_of "$test_build_deb" | sort)" != "$(sort <<<"$expected_files")" ]]; then
+if [[ -z "$test_build_deb" || "$(files_of "$test_build_deb")" != "$(sort <<<"$expected_files")" ]]; then
   fail "package from the test build folder holds other files"
 fi
-[[ ! -e "$package_build/bench" ]] || fail "build without tests configured the benchmark helpers"
+for helpers in bench tests; do
+  [[ ! -e "$package_build/$helpers" ]] || fail "the build without tests configured $helpers/"
+done
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ "$(field Package)" == lautdreher ]] || fail "Package: $(field Package)"
