@@ -55,10 +55,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ "$(field Section)" == text ]] || fail "Section: $(field Section)"
 # The ICU library package the binary is linked against, found by dpkg-shlibdeps.
 icu_library="$(ldd "$release_build/app/lautdreher" | awk '/libicuuc/ {print $3}')"
-icu_package="$(dpkg -S "*/$(basename "$icu_library")" | cut -d: -f1 | head -n 1)"
+icu_package="$(dpkg -S "*/$(basename "$icu_library")" | cut -d: -f1 | sed -n 1p)"
 grep -Eq "(^|, )${icu_package} \(" <<<"$(field Depends)" ||
   fail "Depends: $(field Depends) (expected ${icu_package})"
-field Description | grep -q '^ Deutsch: ' || fail "no German description"
+grep -q '^ Deutsch: ' <<<"$(field Description)" || fail "no German description"
 
 echo "== lintian"
 lintian_out="$(lintian --fail-on error "$deb" 2>&1)" || fail "lintian reports errors"
