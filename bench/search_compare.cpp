@@ -125,12 +125,18 @@ int main(int argc, char** argv) {
   rtl::StringList fast_list;
   Recorder fast_progress;
   int32_t fast_analysed = 0;
-  const Timing fast = Run(lautdreher::SearchPairs, loaded, fast_list, fast_analysed, fast_progress);
+  const auto fast_search = [](rtl::StringList& list, int32_t& analysed, Recorder& progress) {
+    return lautdreher::SearchPairs(list, analysed, progress);
+  };
+  const Timing fast = Run(fast_search, loaded, fast_list, fast_analysed, fast_progress);
   rtl::StringList reference_list;
   Recorder reference_progress;
   int32_t reference_analysed = 0;
-  const Timing reference = Run(lautdreher::ReferenceSearchPairs, loaded, reference_list,
-                               reference_analysed, reference_progress);
+  const auto reference_search = [](rtl::StringList& list, int32_t& analysed, Recorder& progress) {
+    return lautdreher::ReferenceSearchPairs(list, analysed, progress);
+  };
+  const Timing reference =
+      Run(reference_search, loaded, reference_list, reference_analysed, reference_progress);
 
   bool identical = fast_analysed == reference_analysed &&
                    fast_list.Count() == reference_list.Count() &&
