@@ -143,5 +143,13 @@ if [ "$COMPARE" = 1 ]; then
   echo
   echo "    $line"
   echo
+  # The plain scan without early stop reads the rest of the list for every word without a
+  # partner: quadratic, so only on the small list.
+  line=$("$COMPARE_BIN" --complete "$DATA/words-10000.txt") ||
+    { echo "FAILED: search_compare --complete: $line" >&2; failed=1; }
+  echo "Complete search (/A) against the plain scan without early stop, gen 10000:"
+  echo
+  echo "    $line"
+  echo
 fi
 exit $failed
