@@ -314,7 +314,7 @@ bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& 
         continue;
       }
       SwapVowels(current, positions, swapped);
-      // The designed lookup stops at the first unmarked entry after the current one that
+      // The default lookup stops at the first unmarked entry after the current one that
       // does not compare less than the swapped word by the ordinal comparison, and finds
       // a partner only when that entry is equal to it. On a list sorted by collation this
       // misses partners behind an entry such as Käthe (Kater, Käthe, Ketar): deliberate.

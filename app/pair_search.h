@@ -45,7 +45,7 @@ class SearchProgress {
 
 // Which entry the forward lookup of a swapped word takes.
 enum class LookupMode {
-  // The designed lookup: the first unmarked later entry that does not compare less than
+  // The default lookup: the first unmarked later entry that does not compare less than
   // the swapped word by the ordinal comparison, a partner only when it is equal to it.
   kEarlyStop,
   // The complete search (switch /A): the first unmarked later entry equal to the swapped

@@ -352,7 +352,7 @@ Text Code(int k, int digits) {
   return t;
 }
 
-// Where the designed lookup stops early and the complete search goes on to the partner.
+// Where the default lookup stops early and the complete search goes on to the partner.
 TEST(PairSearch, CompleteSearchFindsPartnersBehindTheEarlyStop) {
   // Rabe, then Räder (ä orders above every ASCII letter by the ordinal comparison),
   // then 3000 words with one vowel, then Reba: across three progress points.

@@ -173,7 +173,7 @@ fi
 
 # The switch /A (or /a, also after the file names; only the first switch counts) runs the
 # complete search: Kater finds Ketar behind Käthe, where the default lookup stops. The
-# default run keeps the designed result.
+# default run keeps its result.
 for args in "w.txt w.out" "/A w.txt w.out" "/a w.txt w.out" "w.txt w.out /a" "/A /? w.txt w.out"; do
   start "complete-search-${args//[ \/?]/_}"
   printf '\xEF\xBB\xBFKetar\r\nK\xC3\xA4the\r\nKater\r\nRabe\r\nReba\r\n' >"$dir/w.txt"
