@@ -370,10 +370,7 @@ TEST(PairSearch, CompleteSearchFindsPartnersBehindTheEarlyStop) {
       // Rabe and RABE both swap to Reba (RABE to REBA, equal by the ordinal comparison):
       // the first of them (the quicksort leaves Rabe first) takes the one partner, the
       // second finds none.
-      {"two words, one partner",
-       {u"Reba", u"R\u00E4del", u"RABE", u"Rabe"},
-       {},
-       {u"Rabe \t Reba"}},
+      {"two words, one partner", {u"Reba", u"R\u00E4del", u"RABE", u"Rabe"}, {}, {u"Rabe \t Reba"}},
       // Both pair; the second line differs from the first only in case and is dropped.
       {"two words, two partners",
        {u"Reba", u"R\u00E4del", u"RABE", u"Rabe", u"reba"},
@@ -381,7 +378,8 @@ TEST(PairSearch, CompleteSearchFindsPartnersBehindTheEarlyStop) {
        {u"Rabe \t Reba"}},
       // The ordinal comparison ties only a-z to A-Z: Ä is no partner for ä.
       {"umlaut in another case", {u"B\u00E4ren", u"BER\u00C4N"}, {}, {}},
-      {"both modes agree", {u"Rabe", u"Reba", u"B\u00E4ren", u"ber\u00E4n"},
+      {"both modes agree",
+       {u"Rabe", u"Reba", u"B\u00E4ren", u"ber\u00E4n"},
        {u"B\u00E4ren \t Ber\u00E4n", u"Rabe \t Reba"},
        {u"B\u00E4ren \t Ber\u00E4n", u"Rabe \t Reba"}},
   };

@@ -30,8 +30,8 @@ class CountingProgress : public lautdreher::SearchProgress {
     return false;
   }
   void Update(int64_t processed, int64_t analysed, int32_t results) override {
-    calls.push_back("update " + std::to_string(processed) + " " + std::to_string(analysed) +
-                    " " + std::to_string(results));
+    calls.push_back("update " + std::to_string(processed) + " " + std::to_string(analysed) + " " +
+                    std::to_string(results));
     FUZZ_CHECK(processed >= last_processed && processed <= analysed,
                std::to_string(processed) + " of " + std::to_string(analysed));
     FUZZ_CHECK(results >= 0, std::to_string(results));
@@ -75,13 +75,13 @@ void CheckMode(std::string_view bytes, lautdreher::LookupMode mode) {
   FUZZ_CHECK(analysed == reference_analysed, name + std::to_string(analysed) +
                                                  " analysed, reference " +
                                                  std::to_string(reference_analysed));
-  FUZZ_CHECK(list.Count() == reference_list.Count(),
-             name + std::to_string(list.Count()) + " pairs, reference " +
-                 std::to_string(reference_list.Count()));
+  FUZZ_CHECK(list.Count() == reference_list.Count(), name + std::to_string(list.Count()) +
+                                                         " pairs, reference " +
+                                                         std::to_string(reference_list.Count()));
   for (int32_t k = 0; k < list.Count(); ++k) {
-    FUZZ_CHECK(list.Get(k) == reference_list.Get(k),
-               name + "pair " + std::to_string(k) + ": " + fuzz::Hex(list.Get(k)) +
-                   "\nreference " + fuzz::Hex(reference_list.Get(k)));
+    FUZZ_CHECK(list.Get(k) == reference_list.Get(k), name + "pair " + std::to_string(k) + ": " +
+                                                         fuzz::Hex(list.Get(k)) + "\nreference " +
+                                                         fuzz::Hex(reference_list.Get(k)));
   }
   FUZZ_CHECK(progress.calls == reference_progress.calls, name + "progress calls differ");
   for (int32_t k = 0; k < list.Count(); ++k) {
