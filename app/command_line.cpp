@@ -87,6 +87,7 @@ void ShowHelp(bool beep, HelpConsole& console) {
   page.HelpLine(Format(u"%s    =  Zu erstellende Datei mit \u00FCbereinstimmenden W\u00F6rtern.",
                        {u"Outdatei"}));
   page.HelpLine(Format(u"%s oder %s  =  Zeigt diese Hilfe.", {u"/?", u"/H"}));
+  page.HelpLine(Format(u"%s          =  Findet alle Paare (vollst\u00E4ndige Suche).", {u"/A"}));
   page.HelpLine(u"");
   page.HelpLine(Format(u"Beispiel: %s %s %s", {program, u"words.txt", u"words.out"}));
   page.HelpLine(u"");
@@ -95,16 +96,22 @@ void ShowHelp(bool beep, HelpConsole& console) {
 bool CheckCommandLine() {
   const qv::TParamClass params({}, qv::TCharSet{'/'}, true);
 
-  // Only the first switch decides; file arguments and later switches are not looked at.
+  ProgramState& state = State();
+  state.CompleteSearch = false;
+  // Only the first switch decides; later switches are not looked at. /A chooses the
+  // complete search, and the file arguments are then checked as without a switch.
   if (params.ParameterCount() >= 1) {
     const Text first = params.Parameter(1);
     if (first == u"/?" || first == u"/H") {
       ShowHelp(false);
       return false;
     }
-    ShowHelp(true);
-    qv::WriteLine(Format(u"Der Parameter \"%s\" existiert nicht!", {first}));
-    return false;
+    if (first != u"/A") {
+      ShowHelp(true);
+      qv::WriteLine(Format(u"Der Parameter \"%s\" existiert nicht!", {first}));
+      return false;
+    }
+    state.CompleteSearch = true;
   }
   if (params.DateienCount() != 2) {
     ShowHelp(true);
@@ -112,7 +119,6 @@ bool CheckCommandLine() {
     return false;
   }
 
-  ProgramState& state = State();
   state.InputFileName = params.Dateien(1);
   state.OutputFileName = params.Dateien(2);
   const Text& input = state.InputFileName;

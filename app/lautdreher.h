@@ -16,6 +16,7 @@ struct ProgramState {
   rtl::StringList* WordList = nullptr;  // exists only while Run runs
   int32_t AnalysedCount = 0;
   bool UserAborted = false;
+  bool CompleteSearch = false;  // switch /A: the lookup has no early stop
 };
 ProgramState& State();
 
@@ -29,7 +30,8 @@ void Run();
 // Decimal digits with "." before every group of three from the right (1234567 -> 1.234.567).
 rtl::Text GroupedNumber(int64_t value);
 
-// True when the run may start; sets InputFileName and OutputFileName first.
+// True when the run may start; sets InputFileName and OutputFileName first, and
+// CompleteSearch when the first switch is /A.
 bool CheckCommandLine();
 
 // Each writes its console line and returns false after reporting a failure.

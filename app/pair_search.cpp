@@ -1,6 +1,8 @@
 #include "app/pair_search.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -218,9 +220,43 @@ class CandidateLoop {
   std::vector<int32_t> marked_partners_;
 };
 
+// For the complete search: the findable positions of each rank chained in list order,
+// and for each rank the first of them not yet passed over. Every position before the loop
+// position is marked and a mark is never taken back, so a rank's first position only moves
+// forward: all lookups together walk each chain once.
+class EqualRankChains {
+ public:
+  EqualRankChains(const RankTree& tree, const OrdinalIndex& ordinal)
+      : next_(static_cast<size_t>(tree.Count()), -1) {
+    int32_t ranks = 0;
+    for (int32_t p = 0; p < tree.Count(); ++p) ranks = std::max(ranks, tree.Rank(p) + 1);
+    first_.assign(static_cast<size_t>(ranks), -1);
+    for (int32_t p = tree.Count() - 1; p >= 0; --p) {
+      if (!ordinal.Findable(p)) continue;
+      int32_t& first = first_[static_cast<size_t>(tree.Rank(p))];
+      next_[static_cast<size_t>(p)] = first;
+      first = p;
+    }
+  }
+
+  // The first unmarked position after `position` whose rank is `rank`, or -1.
+  int32_t FirstEqual(const RankTree& tree, int32_t position, int32_t rank) {
+    int32_t& first = first_[static_cast<size_t>(rank)];
+    while (first >= 0 && (first <= position || tree.Rank(first) < 0)) {
+      first = next_[static_cast<size_t>(first)];
+    }
+    return first;
+  }
+
+ private:
+  std::vector<int32_t> next_;   // the next position of the same rank, or -1
+  std::vector<int32_t> first_;  // by rank
+};
+
 }  // namespace
 
-bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& progress) {
+bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& progress,
+                 LookupMode mode) {
   progress.Start();
   {
     // The candidates take over the loaded lines: each candidate is a part of its line, so
@@ -249,6 +285,8 @@ bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& 
     // vowel analysis accepts only such words too, so the index's count serves it.
     OrdinalIndex ordinal(candidates, HasTwoVowels);
     RankTree tree(ordinal.TakeRanks());
+    std::optional<EqualRankChains> chains;
+    if (mode == LookupMode::kComplete) chains.emplace(tree, ordinal);
     CandidateLoop loop(tree);
     ResultLines results;
     int32_t processed = 0;
@@ -276,13 +314,16 @@ bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& 
         continue;
       }
       SwapVowels(current, positions, swapped);
-      // The plain lookup stops at the first unmarked entry after the current one that
+      // The default lookup stops at the first unmarked entry after the current one that
       // does not compare less than the swapped word by the ordinal comparison, and finds
       // a partner only when that entry is equal to it. On a list sorted by collation this
       // misses partners behind an entry such as Käthe (Kater, Käthe, Ketar): deliberate.
+      // The complete search takes the first unmarked equal entry wherever it is.
       int32_t partner = -1;
       const int32_t rank = ordinal.RankOf(swapped);
-      if (rank >= 0) {
+      if (rank >= 0 && chains) {
+        partner = chains->FirstEqual(tree, position, rank);
+      } else if (rank >= 0) {
         const int32_t stop = tree.FirstAtLeast(position + 1, rank);
         if (stop >= 0 && tree.Rank(stop) == rank) partner = stop;
       }

@@ -43,10 +43,21 @@ class SearchProgress {
   virtual void Complete() = 0;
 };
 
+// Which entry the forward lookup of a swapped word takes.
+enum class LookupMode {
+  // The default lookup: the first unmarked later entry that does not compare less than
+  // the swapped word by the ordinal comparison, a partner only when it is equal to it.
+  kEarlyStop,
+  // The complete search (switch /A): the first unmarked later entry equal to the swapped
+  // word by the ordinal comparison, however far down the list.
+  kComplete,
+};
+
 // Replaces the lines of `word_list` by the result lines and sets `analysed` to the number
 // of candidates. False when the progress's abort poll stopped it. Failures pass through.
 // Each lookup and each duplicate test takes logarithmic or constant time; the results,
-// the counts and the progress calls are those of the plain forward scan.
-bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& progress);
+// the counts and the progress calls are those of the plain forward scan of `mode`.
+bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& progress,
+                 LookupMode mode = LookupMode::kEarlyStop);
 
 }  // namespace lautdreher

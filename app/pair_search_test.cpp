@@ -247,8 +247,19 @@ Outcome RunSearch(const SearchFunction& search, const std::vector<Text>& input, 
   return out;
 }
 
-const SearchFunction kFast = SearchPairs;
-const SearchFunction kReference = ReferenceSearchPairs;
+SearchFunction Fast(LookupMode mode) {
+  return [mode](rtl::StringList& list, int32_t& analysed, SearchProgress& progress) {
+    return SearchPairs(list, analysed, progress, mode);
+  };
+}
+SearchFunction Reference(LookupMode mode) {
+  return [mode](rtl::StringList& list, int32_t& analysed, SearchProgress& progress) {
+    return ReferenceSearchPairs(list, analysed, progress, mode);
+  };
+}
+
+const SearchFunction kFast = Fast(LookupMode::kEarlyStop);
+const SearchFunction kReference = Reference(LookupMode::kEarlyStop);
 
 std::string Show(const std::vector<Text>& lines) {
   std::string s;
@@ -261,9 +272,10 @@ std::string Show(const std::vector<Text>& lines) {
 }
 
 // Both searches on the same input must agree in every observable detail.
-void ExpectSameOutcome(const std::vector<Text>& input, const std::string& what, int abort_at = -1) {
-  const Outcome fast = RunSearch(kFast, input, abort_at);
-  const Outcome reference = RunSearch(kReference, input, abort_at);
+void ExpectSameOutcome(const std::vector<Text>& input, const std::string& what, int abort_at = -1,
+                       LookupMode mode = LookupMode::kEarlyStop) {
+  const Outcome fast = RunSearch(Fast(mode), input, abort_at);
+  const Outcome reference = RunSearch(Reference(mode), input, abort_at);
   ASSERT_EQ(reference.completed, fast.completed) << what;
   ASSERT_EQ(reference.analysed, fast.analysed) << what;
   ASSERT_EQ(reference.lines, fast.lines)
@@ -338,6 +350,53 @@ Text Code(int k, int digits) {
   Text t;
   for (int d = 0; d < digits; ++d, k /= 16) t += consonants[k % 16];
   return t;
+}
+
+// Where the default lookup stops early and the complete search goes on to the partner.
+TEST(PairSearch, CompleteSearchFindsPartnersBehindTheEarlyStop) {
+  // Rabe, then Räder (ä orders above every ASCII letter by the ordinal comparison),
+  // then 3000 words with one vowel, then Reba: across three progress points.
+  std::vector<Text> far = {u"Reba", u"R\u00E4der", u"Rabe"};
+  for (int k = 0; k < 3000; ++k) far.push_back(u"Rad" + Code(k, 3));
+  struct Case {
+    const char* name;
+    std::vector<Text> input;
+    std::vector<Text> early_stop;
+    std::vector<Text> complete;
+  } cases[] = {
+      {"Kater, K\u00E4the, Ketar", {u"Ketar", u"K\u00E4the", u"Kater"}, {}, {u"Kater \t Ketar"}},
+      {"partner far down the list", far, {}, {u"Rabe \t Reba"}},
+      {"partner in another case", {u"REBA", u"R\u00E4del", u"Rabe"}, {}, {u"Rabe \t Reba"}},
+      // Rabe and RABE both swap to Reba (RABE to REBA, equal by the ordinal comparison):
+      // the first of them (the quicksort leaves Rabe first) takes the one partner, the
+      // second finds none.
+      {"two words, one partner", {u"Reba", u"R\u00E4del", u"RABE", u"Rabe"}, {}, {u"Rabe \t Reba"}},
+      // Both pair; the second line differs from the first only in case and is dropped.
+      {"two words, two partners",
+       {u"Reba", u"R\u00E4del", u"RABE", u"Rabe", u"reba"},
+       {},
+       {u"Rabe \t Reba"}},
+      // The ordinal comparison ties only a-z to A-Z: Ä is no partner for ä.
+      {"umlaut in another case", {u"B\u00E4ren", u"BER\u00C4N"}, {}, {}},
+      {"both modes agree",
+       {u"Rabe", u"Reba", u"B\u00E4ren", u"ber\u00E4n"},
+       {u"B\u00E4ren \t Ber\u00E4n", u"Rabe \t Reba"},
+       {u"B\u00E4ren \t Ber\u00E4n", u"Rabe \t Reba"}},
+  };
+  for (const Case& c : cases) {
+    for (const LookupMode mode : {LookupMode::kEarlyStop, LookupMode::kComplete}) {
+      const bool complete = mode == LookupMode::kComplete;
+      const std::vector<Text>& expected = complete ? c.complete : c.early_stop;
+      const std::string what = std::string(c.name) + (complete ? " (complete)" : " (early stop)");
+      for (const SearchFunction& search : {Fast(mode), Reference(mode)}) {
+        const Outcome out = RunSearch(search, c.input);
+        EXPECT_TRUE(out.completed) << what;
+        EXPECT_EQ(static_cast<int32_t>(c.input.size()), out.analysed) << what;
+        EXPECT_EQ(expected, out.lines) << what << ": " << Show(out.lines);
+      }
+      ExpectSameOutcome(c.input, what, -1, mode);
+    }
+  }
 }
 
 TEST(PairSearch, ProgressAtEveryThousandAndAroundTheCompaction) {
@@ -522,7 +581,9 @@ TEST(PairSearchProperty, SmallAndMediumRandomListsMatchThePlainSearch) {
 // on large lists: pairs, umlaut neighbours that stop the lookup, case variants, duplicates
 // and words without two vowels. Words that begin with B and a vowel have their partners
 // far ahead, across progress and compaction points, unless an umlaut word stops them.
-std::vector<Text> FamilyList(uint64_t seed, int candidates) {
+// With `few_lookups` most words without a partner have fewer than two vowels, so that the
+// plain scan without early stop, which runs to the end for them, stays quick.
+std::vector<Text> FamilyList(uint64_t seed, int candidates, bool few_lookups = false) {
   std::mt19937_64 random(seed);
   const auto pick = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
   static const char16_t consonants[] = u"bcdfghklmnprstwz";
@@ -563,7 +624,7 @@ std::vector<Text> FamilyList(uint64_t seed, int candidates) {
           lines.push_back(prefix + u"a" + middle + u"\u00F6");
           break;
         default:
-          switch (pick(4)) {
+          switch (few_lookups && pick(40) != 0 ? pick(3) : pick(4)) {
             case 0:
               lines.push_back(prefix + middle);
               break;
@@ -583,6 +644,35 @@ std::vector<Text> FamilyList(uint64_t seed, int candidates) {
   }
   std::shuffle(lines.begin(), lines.end(), random);
   return lines;
+}
+
+TEST(PairSearchProperty, CompleteSearchMatchesThePlainScanWithoutEarlyStop) {
+  const char* locales[] = {"", "de", "sv"};
+  for (int round = 0; round < 600; ++round) {
+    CollationLocale locale(locales[round % 3]);
+    ListMaker maker(static_cast<uint64_t>(round));
+    const int count = round % 20 == 19 ? 1000 + round * 5 : round % 80;
+    const std::vector<Text> input = maker.Lines(count);
+    const std::string what =
+        "round " + std::to_string(round) + " locale '" + locales[round % 3] + "'";
+    ExpectSameOutcome(input, what, -1, LookupMode::kComplete);
+    if (count > 1000) ExpectSameOutcome(input, what + " abort", round % 4, LookupMode::kComplete);
+  }
+  struct Case {
+    uint64_t seed;
+    int candidates;
+    int abort_at;
+  } cases[] = {{1, 100500, -1}, {3, 210000, -1}, {4, 230000, 150}};
+  for (const Case& c : cases) {
+    const std::vector<Text> input = FamilyList(c.seed, c.candidates, true);
+    const std::string what =
+        "seed " + std::to_string(c.seed) + " size " + std::to_string(c.candidates);
+    ExpectSameOutcome(input, what, c.abort_at, LookupMode::kComplete);
+    // The lists hold partners behind umlaut words, which only the complete search finds.
+    EXPECT_GT(RunSearch(Fast(LookupMode::kComplete), input, c.abort_at).lines.size(),
+              RunSearch(kFast, input, c.abort_at).lines.size())
+        << what;
+  }
 }
 
 TEST(PairSearchProperty, LargeListsWithCompactionsMatchThePlainSearch) {

@@ -53,7 +53,8 @@ rtl::Text ProgressText(int64_t processed, int64_t analysed, int32_t results) {
 
 bool FindPairs() {
   ConsoleProgress progress;
-  return SearchPairs(*State().WordList, State().AnalysedCount, progress);
+  return SearchPairs(*State().WordList, State().AnalysedCount, progress,
+                     State().CompleteSearch ? LookupMode::kComplete : LookupMode::kEarlyStop);
 }
 
 }  // namespace lautdreher

@@ -42,28 +42,35 @@ for f in "$BIN" "$GEN" "$FLOOR" "$MEASURE" "$COMPARE_BIN"; do
 done
 mkdir -p "$DATA/out"
 
-# name file repeats
+# name file repeats switch (empty: the default run; /A: the complete search)
 LISTS=()
-add_generated() {  # count repeats
+add_generated() {  # count repeats [switch]
   local file="$DATA/words-$1.txt"
   [ -s "$file" ] || "$GEN" "$1" 20190101 >"$file"
-  LISTS+=("gen $1|$file|$2")
+  LISTS+=("gen $1${3:+ $3}|$file|$2|${3:-}")
+}
+add_dictionaries() {  # [switch]
+  for dict in ngerman american-english; do
+    if [ -s "/usr/share/dict/$dict" ]; then
+      LISTS+=("$dict${1:+ $1}|/usr/share/dict/$dict|5|${1:-}")
+    elif [ -z "${1:-}" ]; then
+      echo "note: /usr/share/dict/$dict missing (apt-get install -y wngerman wamerican)" >&2
+    fi
+  done
 }
 if [ "$MODE" = smoke ]; then
   add_generated 10000 1
   add_generated 100000 1
+  add_generated 100000 1 /A
 else
   add_generated 10000 5
   add_generated 100000 5
   add_generated 1000000 5
   add_generated 10000000 1
-  for dict in ngerman american-english; do
-    if [ -s "/usr/share/dict/$dict" ]; then
-      LISTS+=("$dict|/usr/share/dict/$dict|5")
-    else
-      echo "note: /usr/share/dict/$dict missing (apt-get install -y wngerman wamerican)" >&2
-    fi
-  done
+  add_dictionaries
+  add_generated 1000000 5 /A
+  add_generated 10000000 1 /A
+  add_dictionaries /A
 fi
 
 field() { sed -E "s/.*$1=([^ ]+).*/\1/"; }
@@ -78,20 +85,21 @@ echo "- date: $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "- machine: $(uname -srm); $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2 | sed 's/^ //'); $(nproc) cores; $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo) RAM; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "- locale: $LC_ALL; ICU $(pkg-config --modversion icu-uc 2>/dev/null || echo '?')"
 echo "- each repeat runs the floor, then the full program; times are the best of the repeats,"
-echo "  ratios the median of the repeats' ratios; cpu = user + sys; peak = maximum resident set"
+echo "  ratios the median of the repeats' ratios; cpu = user + sys; peak = maximum resident set;"
+echo "  rows with /A run the complete search (lautdreher /A LIST OUT)"
 echo
 echo "| list | lines | runs | full wall s | full cpu s | floor wall s | floor cpu s | ratio wall | ratio cpu | full peak MiB | floor peak MiB | UTF-16 + keys MiB | peak / (UTF-16 + keys) |"
 echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 declare -A CPU_FULL CPU_FLOOR
 failed=0
 for entry in "${LISTS[@]}"; do
-  IFS='|' read -r name file repeats <<<"$entry"
-  out="$DATA/out/$(basename "$file").out"
+  IFS='|' read -r name file repeats switch <<<"$entry"
+  out="$DATA/out/$(basename "$file")${switch:+.A}.out"
   best_full_wall="" best_full_cpu="" best_floor_wall="" best_floor_cpu="" full_rss=0 floor_rss=0 sizes=""
   wall_ratios="" cpu_ratios=""
   for ((r = 0; r < repeats; ++r)); do
     floor_line=$("$MEASURE" --stdout "$DATA/out/floor.txt" -- "$FLOOR" "$file")
-    full_line=$("$MEASURE" -- "$BIN" "$file" "$out")
+    full_line=$("$MEASURE" -- "$BIN" ${switch:+"$switch"} "$file" "$out")
     sizes=$(cat "$DATA/out/floor.txt")
     if [ "$(echo "$full_line" | field status)" != 0 ] || [ "$(echo "$floor_line" | field status)" != 0 ] ||
        ! tail -c 200 "$out" | grep -q 'Analysiert:'; then
@@ -133,6 +141,14 @@ if [ "$COMPARE" = 1 ]; then
   size=$([ "$MODE" = smoke ] && echo 10000 || echo 1000000)
   line=$("$COMPARE_BIN" "$DATA/words-$size.txt") || { echo "FAILED: search_compare: $line" >&2; failed=1; }
   echo "Pair search against the plain forward scan, gen $size (FindPairs only, in process, median of 3):"
+  echo
+  echo "    $line"
+  echo
+  # The plain scan without early stop reads the rest of the list for every word without a
+  # partner: quadratic, so only on the small list.
+  line=$("$COMPARE_BIN" --complete "$DATA/words-10000.txt") ||
+    { echo "FAILED: search_compare --complete: $line" >&2; failed=1; }
+  echo "Complete search (/A) against the plain scan without early stop, gen 10000:"
   echo
   echo "    $line"
   echo

@@ -7,7 +7,10 @@
 // sort the candidates, and the fast one also builds its lookup structures (laying out the
 // sorted candidates, ranking them, the tree), timed on their own as FI.
 //
-//   search_compare LIST
+// With --complete both run the complete search (switch /A), the plain one as a scan without
+// the early stop, which reads the whole rest of the list for every word without a partner.
+//
+//   search_compare [--complete] LIST
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -114,23 +117,33 @@ double IndexTime(const rtl::StringList& loaded) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: search_compare LIST\n");
+  const bool complete = argc == 3 && std::string(argv[1]) == "--complete";
+  if (argc != 2 && !complete) {
+    std::fprintf(stderr, "usage: search_compare [--complete] LIST\n");
     return 2;
   }
+  const lautdreher::LookupMode mode =
+      complete ? lautdreher::LookupMode::kComplete : lautdreher::LookupMode::kEarlyStop;
   rtl::SystemStart(argc, argv);
   rtl::StringList loaded;
-  rtl::LoadStringList(loaded, rtl::CommandLineArguments()[0]);
+  rtl::LoadStringList(loaded, rtl::CommandLineArguments().back());
 
   rtl::StringList fast_list;
   Recorder fast_progress;
   int32_t fast_analysed = 0;
-  const Timing fast = Run(lautdreher::SearchPairs, loaded, fast_list, fast_analysed, fast_progress);
+  const auto fast_search = [mode](rtl::StringList& list, int32_t& analysed, Recorder& progress) {
+    return lautdreher::SearchPairs(list, analysed, progress, mode);
+  };
+  const Timing fast = Run(fast_search, loaded, fast_list, fast_analysed, fast_progress);
   rtl::StringList reference_list;
   Recorder reference_progress;
   int32_t reference_analysed = 0;
-  const Timing reference = Run(lautdreher::ReferenceSearchPairs, loaded, reference_list,
-                               reference_analysed, reference_progress);
+  const auto reference_search = [mode](rtl::StringList& list, int32_t& analysed,
+                                       Recorder& progress) {
+    return lautdreher::ReferenceSearchPairs(list, analysed, progress, mode);
+  };
+  const Timing reference =
+      Run(reference_search, loaded, reference_list, reference_analysed, reference_progress);
 
   bool identical = fast_analysed == reference_analysed &&
                    fast_list.Count() == reference_list.Count() &&

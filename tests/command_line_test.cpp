@@ -57,6 +57,7 @@ const std::string kHelp =
     "Indatei     =  Einzulesende Datei mit W\u00f6rtern.\r\n"
     "Outdatei    =  Zu erstellende Datei mit \u00fcbereinstimmenden W\u00f6rtern.\r\n"
     "/? oder /H  =  Zeigt diese Hilfe.\r\n"
+    "/A          =  Findet alle Paare (vollst\u00e4ndige Suche).\r\n"
     "\r\n"
     "Beispiel: lautdreher words.txt words.out\r\n"
     "\r\n";
@@ -88,6 +89,22 @@ TEST(CheckCommandLine, OutcomesOfTheBuiltProgram) {
        kHelp + "Der Parameter \"/Daten\" existiert nicht!\r\n",
        true},
       {{"in.txt/x", "out.txt"}, kHelp + "Der Parameter \"/X\" existiert nicht!\r\n", true},
+      // /A chooses the complete search; the file arguments are then checked as without it.
+      {{"/A"}, kWrongCount, true},
+      {{"/A", "in.txt"}, kWrongCount, true},
+      {{"/a", "in.txt", "out.txt", "more.txt"}, kWrongCount, true},
+      {{"/?", "/A"}, kHelp, false},
+      {{"/A", "missing.txt", "out.txt"}, "Die Indatei \"missing.txt\" existiert nicht!\r\n", true},
+      {{"/A", "in.txt", "IN.TXT"}, kSameName, true},
+      {{"/A", "empty.txt", "out.txt"}, "Die Indatei \"empty.txt\" ist leer!\r\n", true},
+      {{"/A", "in.txt", "out.txt"},
+       "Indatei: \"in.txt\"\r\nOutdatei: \"out.txt\"\r\n\r\nLade Indatei \"in.txt\"...OK.",
+       false,
+       "out.txt"},
+      {{"in.txt", "out.txt", "/a"}, "Indatei: \"in.txt\"\r\n", false, "out.txt"},
+      // Only the first switch counts.
+      {{"/A", "/?", "in.txt", "out.txt"}, "Indatei: \"in.txt\"\r\n", false, "out.txt"},
+      {{"/A", "/x", "in.txt", "out.txt"}, "Indatei: \"in.txt\"\r\n", false, "out.txt"},
       {{"missing.txt", "out.txt"}, "Die Indatei \"missing.txt\" existiert nicht!\r\n", true},
       {{"missing.txt", "missing.txt"}, "Die Indatei \"missing.txt\" existiert nicht!\r\n", true},
       {{"dangling.txt", "out.txt"}, "Die Indatei \"dangling.txt\" existiert nicht!\r\n", true},
@@ -238,8 +255,9 @@ std::string Lines(const std::vector<std::string>& rows) {
   return text;
 }
 
-// In a window of 10 rows the help stops before its 4th and its 11th line until a key is
-// pressed; the key is not echoed, and nothing more appears while the program waits.
+// In a window of 10 rows the help stops before its 4th and its 11th line (the empty line
+// after /A) until a key is pressed; the key is not echoed, and nothing more appears while
+// the program waits.
 TEST(HelpScreen, PagesOnARealTerminalAndContinuesOnAKey) {
   TempDir dir;
   TmuxWindow window(dir.path(), "env LC_ALL=C.UTF-8 " + ShellQuote(e2e::BinaryPath()), 10);
@@ -269,7 +287,7 @@ TEST(HelpScreen, PagesOnARealTerminalAndContinuesOnAKey) {
                 "Indatei     =  Einzulesende Datei mit W\u00f6rtern.\n"
                 "Outdatei    =  Zu erstellende Datei mit \u00fcbereinstimmenden W\u00f6rtern.\n"
                 "/? oder /H  =  Zeigt diese Hilfe.\n"
-                "\n" +
+                "/A          =  Findet alle Paare (vollst\u00e4ndige Suche).\n" +
                 prompt + "\n",
             Lines(screen));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -281,6 +299,7 @@ TEST(HelpScreen, PagesOnARealTerminalAndContinuesOnAKey) {
   EXPECT_EQ("0\n", window.ExitStatus());
   const std::string text = Lines(window.Screen());
   EXPECT_NE(std::string::npos, text.find(prompt + "\n"
+                                                  "\n"
                                                   "Beispiel: lautdreher words.txt words.out\n"
                                                   "\n"
                                                   "Es muss In- und Outdatei angegeben werden!\n"))

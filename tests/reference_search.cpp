@@ -14,7 +14,8 @@ constexpr int32_t kPollPeriod = 1000;
 constexpr int32_t kCompactionIndex = 100000;
 }  // namespace
 
-bool ReferenceSearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& progress) {
+bool ReferenceSearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& progress,
+                          LookupMode mode) {
   progress.Start();
   auto candidates = std::make_unique<rtl::StringList>();
   TextView word;
@@ -55,12 +56,24 @@ bool ReferenceSearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchP
     }
     const Text swapped = SwapVowels(current, positions);
     int32_t partner = -1;
-    for (int32_t j = i + 1; j < candidates->Count(); ++j) {
-      const TextView entry = candidates->Get(j);
-      if (entry.empty()) continue;
-      const int c = rtl::OrdinalCompare(entry, swapped);
-      if (c == 0) partner = j;
-      if (c >= 0) break;
+    if (mode == LookupMode::kEarlyStop) {
+      for (int32_t j = i + 1; j < candidates->Count(); ++j) {
+        const TextView entry = candidates->Get(j);
+        if (entry.empty()) continue;
+        const int c = rtl::OrdinalCompare(entry, swapped);
+        if (c == 0) partner = j;
+        if (c >= 0) break;
+      }
+    } else {
+      for (int32_t j = i + 1; j < candidates->Count(); ++j) {
+        const TextView entry = candidates->Get(j);
+        // Texts of different lengths are never equal; the test only saves time.
+        if (entry.size() != swapped.size() || entry.empty()) continue;
+        if (rtl::OrdinalCompare(entry, swapped) == 0) {
+          partner = j;
+          break;
+        }
+      }
     }
     if (partner < 0) {
       candidates->Put(i, Text());

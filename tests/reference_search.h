@@ -9,7 +9,9 @@
 
 namespace lautdreher {
 
-// Same contract as SearchPairs.
-bool ReferenceSearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& progress);
+// Same contract as SearchPairs. With LookupMode::kComplete the scan has no early stop: it
+// runs on to the first unmarked entry equal to the swapped word, or to the end.
+bool ReferenceSearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& progress,
+                          LookupMode mode = LookupMode::kEarlyStop);
 
 }  // namespace lautdreher

@@ -55,6 +55,39 @@ TEST(Run, PairsGiveResultLinesEmptyLineAndSummary) {
             dir.Read("w.out"));
 }
 
+// /A (or /a) runs the same sequence with the complete search: Kater finds Ketar behind
+// Käthe, where the default lookup stops.
+TEST(Run, CompleteSearchFindsThePairBehindTheEarlyStop) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string pairs;
+    int found;
+  } cases[] = {
+      {{"w.txt", "w.out"}, "Rabe \t Reba\r\n", 1},
+      {{"/A", "w.txt", "w.out"}, "Kater \t Ketar\r\nRabe \t Reba\r\n", 2},
+      {{"/a", "w.txt", "w.out"}, "Kater \t Ketar\r\nRabe \t Reba\r\n", 2},
+      {{"w.txt", "w.out", "/A"}, "Kater \t Ketar\r\nRabe \t Reba\r\n", 2},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("w.txt", "Ketar\r\nK\u00e4the\r\nKater\r\nRabe\r\nReba\r\n");
+    const auto r = e2e::Run({.args = c.args, .cwd = dir.path()});
+    const std::string label = c.args[0];
+    const std::string summary = "Analysiert: 5 | Gefunden: " + std::to_string(c.found) + "\r\n";
+    EXPECT_EQ(0, r.exit_status) << label;
+    EXPECT_EQ(0, r.beeps) << label;
+    EXPECT_EQ(
+        "Indatei: \"w.txt\"\r\nOutdatei: \"w.out\"\r\n\r\n"
+        "Lade Indatei \"w.txt\"...OK.\r\n"
+        "Suche W\u00f6rter...0,00%0.00% (0)OK.\r\n"
+        "Speichere Outdatei \"w.out\"...OK.\r\n\r\n" +
+            summary,
+        AfterBanner(r.out))
+        << label;
+    EXPECT_EQ(kBom + c.pairs + "\r\n" + summary, dir.Read("w.out")) << label;
+  }
+}
+
 TEST(Run, NoPairsWritesOnlyTheSummaryLine) {
   TempDir dir;
   dir.Write("w.txt", "Haus\nBett\n");

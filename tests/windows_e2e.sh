@@ -171,6 +171,31 @@ if [[ -n "$linux" ]]; then
   fi
 fi
 
+# The switch /A (or /a, also after the file names; only the first switch counts) runs the
+# complete search: Kater finds Ketar behind Käthe, where the default lookup stops. The
+# default run keeps its result.
+for args in "w.txt w.out" "/A w.txt w.out" "/a w.txt w.out" "w.txt w.out /a" "/A /? w.txt w.out"; do
+  start "complete-search-${args//[ \/?]/_}"
+  printf '\xEF\xBB\xBFKetar\r\nK\xC3\xA4the\r\nKater\r\nRabe\r\nReba\r\n' >"$dir/w.txt"
+  read -ra argv <<<"$args"  # split at blanks, no file-name expansion of /?
+  run_exe "${argv[@]}"
+  expect_status 0
+  if [[ "$args" == "w.txt w.out" ]]; then
+    expect_bytes "result" "$dir/w.out" '\xEF\xBB\xBFRabe \t Reba\r\n\r\nAnalysiert: 5 | Gefunden: 1\r\n'
+  else
+    expect_bytes "result" "$dir/w.out" '\xEF\xBB\xBFKater \t Ketar\r\nRabe \t Reba\r\n\r\nAnalysiert: 5 | Gefunden: 2\r\n'
+    expect_transcript 'Indatei: "w.txt"
+Outdatei: "w.out"
+
+Lade Indatei "w.txt"...OK.
+Suche Wörter...0,00%0.00% (0)OK.
+Speichere Outdatei "w.out"...OK.
+
+Analysiert: 5 | Gefunden: 2
+'
+  fi
+done
+
 # The decimal separator of the progress figure is the user locale's.
 start german-user-locale
 printf 'Rabe\nReba\n' >"$dir/w.txt"
@@ -224,6 +249,7 @@ Syntax: lautdreher.exe <Indatei> <Outdatei> [/?|/H]
 Indatei     =  Einzulesende Datei mit Wörtern.
 Outdatei    =  Zu erstellende Datei mit übereinstimmenden Wörtern.
 /? oder /H  =  Zeigt diese Hilfe.
+/A          =  Findet alle Paare (vollständige Suche).
 
 Beispiel: lautdreher.exe words.txt words.out
 
@@ -250,6 +276,11 @@ command_line_case() {
 command_line_case help-question "$help" /?
 command_line_case help-h-lower "$help" /h
 command_line_case help-first-switch-decides "$help" /H w.txt w.out /x
+command_line_case help-before-complete-switch "$help" /? /A
+command_line_case complete-switch-needs-two-files "${help}Es muss In- und Outdatei angegeben werden!
+" /A w.txt
+command_line_case complete-switch-input-missing 'Die Indatei "fehlt.txt" existiert nicht!
+' /a fehlt.txt w.out
 command_line_case no-arguments "${help}Es muss In- und Outdatei angegeben werden!
 "
 command_line_case three-files "${help}Es muss In- und Outdatei angegeben werden!

@@ -95,8 +95,8 @@ check "the abort message follows" \
 check "exit status 0" "grep -Eq '^EXIT=0 *$' <<<\"\$screen\""
 check "no result file" "[[ ! -e '$work/w.out' ]]"
 
-# The paged help in a console window of 10 rows: prompts before help lines 4 and 11, each
-# ended by a key press (read as a console input event).
+# The paged help in a console window of 10 rows: prompts before help lines 4 and 11 (the
+# empty line after the /A line), each ended by a key press (read as a console input event).
 tmux -L "$socket" kill-server 2>/dev/null
 socket="$base-help"
 tmux -L "$socket" new-session -d -x 100 -y 10 \
@@ -109,12 +109,15 @@ tmux -L "$socket" send-keys -t 0 x
 check "a key opens the next page, which ends with the second prompt" \
   "wait_for '^/\? oder /H  =  Zeigt diese Hilfe\. *\$' 30 && wait_for '$prompt' 30 &&
    [[ \$(grep -c 'Taste' <<<\"\$screen\") == 2 ]]"
+check "the /A line closes the second page" \
+  "grep -B1 'Taste' <<<\"\$screen\" | tail -2 | head -1 |
+   grep -q '^/A          =  Findet alle Paare (vollständige Suche)\.'"
 tmux -L "$socket" send-keys -t 0 y
 check "the last page follows the second key" "wait_for '^EXIT=0 *$' 30"
 screen="$(tmux -L "$socket" capture-pane -p -S - -t 0)"
 check "the whole help with two prompts" \
   "[[ \$(grep -c 'Taste' <<<\"\$screen\") == 2 ]] &&
-   grep -A1 'Taste' <<<\"\$screen\" | tail -1 | grep -q '^Beispiel: lautdreher.exe words.txt words.out'"
+   grep -A2 'Taste' <<<\"\$screen\" | tail -1 | grep -q '^Beispiel: lautdreher.exe words.txt words.out'"
 
 # The console module's unit tests on a real console: a screen buffer of their own, key
 # events written into the console's input queue.
