@@ -528,30 +528,36 @@ PANE
 tty_late_cursor_report() {
   # The terminal answers the cursor query only after the time-out. The answer is taken
   # out of the input: it is no key, is not echoed, and the next reader of the terminal
-  # (here a shell command after the program) gets nothing of it.
+  # (here a shell command after the program) gets nothing of it, also when the program
+  # reads no key after the query and ends before the answer comes.
   command -v script >/dev/null 2>&1 || { echo "script is not installed: skipped"; exit 77; }
   cd "$W" || exit 1
-  mkfifo keys
-  (
-    until grep -aq $'\e\\[6n' session 2>/dev/null; do sleep 0.05; done
-    sleep 0.8
-    printf '\033[3;9R'
-    : >answered
-    sleep 6
-  ) >keys &
-  local feeder=$!
-  timeout 60 script -qfec "env LC_ALL=C.UTF-8 '$PROBE' text=Ab cursor until=answered \
-sleep=300 pending escape line=end; stty -icanon min 0 time 10; cat > next; echo done" \
-    /dev/null <keys >session 2>&1
-  local status=$?
-  kill "$feeder" 2>/dev/null
-  [ "$status" = 0 ] || fail "script ended with $status"
-  local shown
-  shown=$(tr -d '\r' <session | sed 's/\x1b\[6n//g')
-  [ "$shown" = "$(printf '%s\n' 'Abcursor=0,0' 'pending=0' 'escape=0' 'end' 'done')" ] ||
-    fail "terminal showed: $(cat -A session)"
-  [ -e next ] || fail "the next reader never ran"
-  [ -s next ] && fail "the next reader got: $(cat -A next)"
+  local steps expected feeder status shown round=0
+  for steps in "until=answered sleep=300 pending escape|pending=0 escape=0" "|"; do
+    round=$((round + 1))
+    mkdir "$W/late-$round" && cd "$W/late-$round" || exit 1
+    expected=$(printf '%s\n' Abcursor=0,0 ${steps#*|} end done)
+    mkfifo keys
+    (
+      until grep -aq $'\e\\[6n' session 2>/dev/null; do sleep 0.05; done
+      sleep 0.8
+      printf '\033[3;9R'
+      : >answered
+      sleep 6
+    ) >keys &
+    feeder=$!
+    # script gives its pseudo-terminal no size; without one there would be no console.
+    timeout 60 script -qfec "stty rows 24 cols 80; env LC_ALL=C.UTF-8 '$PROBE' text=Ab \
+cursor ${steps%|*} line=end; stty -icanon min 0 time 10; cat > next; echo done" \
+      /dev/null <keys >session 2>&1
+    status=$?
+    kill "$feeder" 2>/dev/null
+    [ "$status" = 0 ] || fail "$steps: script ended with $status"
+    shown=$(tr -d '\r' <session | sed 's/\x1b\[6n//g')
+    [ "$shown" = "$expected" ] || fail "$steps: terminal showed: $(cat -A session)"
+    [ -e next ] || fail "$steps: the next reader never ran"
+    [ -s next ] && fail "$steps: the next reader got: $(cat -A next)"
+  done
 }
 
 # --- redirected cases -------------------------------------------------------------------
