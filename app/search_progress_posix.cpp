@@ -144,8 +144,7 @@ class TerminalProgress : public SearchProgress {
     }
     int32_t top = row;
     bool on_line = true;
-    if (drawn_ > width && drawn_ % width != 0 && column == drawn_ % width + 1 &&
-        column != width) {
+    if (drawn_ > width && drawn_ % width != 0 && column == drawn_ % width + 1 && column != width) {
       // A terminal that reflows its lines wrapped ours at the new width; the cursor stands
       // behind its last piece. (Where the piece would end in the last column, the cursor
       // looks as it does on a terminal that cuts lines instead: taken as cut.)

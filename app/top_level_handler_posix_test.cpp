@@ -57,8 +57,8 @@ TEST(TopLevelHandler, ReportsFamilyAndStandardErrorsWithStatusZero) {
   } cases[] = {
       {[] { throw rtl::EInOutError(5); }, "\r\nEInOutError: Dateizugriff verweigert\r\n"},
       {[] { throw std::bad_alloc(); }, "\r\nEOutOfMemory: Zu wenig Arbeitsspeicher\r\n"},
-      {[] { throw std::out_of_range("Index 7 au\xc3\x9f" "erhalb"); },
-       "\r\nstd::out_of_range: Index 7 au\xc3\x9f" "erhalb\r\n"},
+      {[] { throw std::out_of_range("Index 7 au\u00dferhalb"); },
+       "\r\nstd::out_of_range: Index 7 au\u00dferhalb\r\n"},
       {[] { throw std::length_error("zu lang"); }, "\r\nstd::length_error: zu lang\r\n"},
       {[] { throw std::runtime_error("kaputt"); }, "\r\nstd::runtime_error: kaputt\r\n"},
       {[] { throw std::system_error(std::make_error_code(std::errc::io_error), "lesen"); },

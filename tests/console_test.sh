@@ -518,7 +518,8 @@ PANE
   start_terminal
   go
   wait_file "$W/status" 60
-  [ "$(cat "$W/status")" = 0 ] || fail "exit status $(cat "$W/status") (150: stopped by SIGTTOU at the beep)"
+  [ "$(cat "$W/status")" = 0 ] ||
+    fail "exit status $(cat "$W/status") (150: stopped by SIGTTOU at the beep)"
   grep -aq 'Die Indatei "nowhere.txt" existiert nicht!' "$W/log" ||
     fail "no refusal: $(cat -A "$W/log")"
   no_terminal_bytes "$W/log"
