@@ -541,7 +541,7 @@ tty_late_cursor_report() {
     mkfifo keys
     (
       until grep -aq $'\e\\[6n' session 2>/dev/null; do sleep 0.05; done
-      sleep 0.8
+      sleep 0.7  # past the 500 ms time-out, well before the 2 s the program waits at its end
       printf '\033[3;9R'
       : >answered
       sleep 6
