@@ -1,12 +1,13 @@
 // The search line on a POSIX terminal: "Suche Wörter..." with a figure rewritten in place,
 // closed by "OK." or, when Escape was pressed, "Abbruch.".
 //
-// A terminal is not the design's console, whose window never moves its text: its window may
-// be narrower than the line, may be resized while the program runs (reflowing its lines or
-// pulling scrollback into view) and the shell writes job messages around Ctrl+Z / fg. So on
+// Unlike the Windows console's screen buffer, whose cells stay where they are, a terminal's
+// window may be narrower than the line, may be resized while the program runs (reflowing
+// its lines or pulling scrollback into view), and the shell writes job messages around
+// Ctrl+Z / fg. So on
 // a terminal the line is written with autowrap off and clipped to the window, never
 // wrapping, and after a resize or a continue the remembered position is taken anew before
-// it is used. Redirected output gets the design's steps unchanged (the cursor operations do
+// it is used. Redirected output gets the plain steps unchanged (the cursor operations do
 // nothing there, and the figures follow one another).
 #include <algorithm>
 #include <cstdint>
@@ -25,7 +26,7 @@ constexpr char16_t kSearching[] = u"Suche Wörter...";
 constexpr int32_t kSearchingColumns = 15;
 constexpr char16_t kFirstFigure[] = u"0,00%";  // fixed text with a comma, whatever the locale
 
-// The design's steps, for output that is no terminal.
+// The plain steps, as on the Windows console, for output that is no terminal.
 class PlainProgress : public SearchProgress {
  public:
   void Start() override {
