@@ -22,6 +22,10 @@ ProgramState& State();
 
 // The program body between module start-up and termination; gives the exit status.
 int ProgramBody();
+// The top-level handler around `body`: an error of the family, or any other error of the
+// standard library, is reported with a beep, a blank line and "class name: message";
+// gives 0. An error while the report is written passes on to the caller.
+int HandleErrors(void (*body)());
 
 void ShowBanner();
 void ShowFileNames();

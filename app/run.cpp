@@ -85,13 +85,21 @@ int ProgramBody() {
     uint32_t SavedErrorMode;
     ~RestoreErrorMode() { rtl::SetErrorMode(SavedErrorMode); }
   } restore_error_mode{rtl::SetErrorMode(rtl::kFailCriticalErrors)};
-  try {
+  return HandleErrors([] {
     ShowBanner();
     if (CheckCommandLine()) Run();
+  });
+}
+
+int HandleErrors(void (*body)()) {
+  try {
+    body();
   } catch (const rtl::Exception& error) {
     ReportError(error);
   } catch (const std::bad_alloc&) {
     ReportError(rtl::EOutOfMemory());
+  } catch (const std::exception& error) {
+    ReportError(rtl::StandardError(error));
   }
   return 0;
 }

@@ -60,5 +60,31 @@ TEST(ProgressPercent, ZeroWhenNothingToShare) {
   EXPECT_EQ(50.0, qv::ProgressPercent(1000, 800, 40));  // another base scales the same way
 }
 
+// What of a text written from a column fits into a window: never wrapped onto a next row.
+TEST(ClipToWindow, KeepsWhatFitsFromTheColumnOn) {
+  struct Case {
+    const char16_t* text;
+    int32_t column;
+    int32_t width;
+    const char16_t* expected;
+  } cases[] = {
+      {u"Suche Wörter...", 1, 100, u"Suche Wörter..."},
+      {u"Suche Wörter...", 1, 15, u"Suche Wörter..."},  // fills the row exactly
+      {u"Suche Wörter...", 1, 10, u"Suche Wört"},
+      {u"Suche Wörter...", 1, 1, u"S"},
+      {u"12.34% (5)", 16, 20, u"12.34"},
+      {u"OK.", 16, 18, u"OK."},
+      {u"OK.", 16, 17, u"OK"},
+      {u"0,00%", 16, 15, u""},  // the figure's column lies beyond the window
+      {u"0,00%", 17, 15, u""},
+      {u"OK.", 16, 0, u""},
+      {u"", 1, 80, u""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rtl::TextToUtf8(c.expected), rtl::TextToUtf8(ClipToWindow(c.text, c.column, c.width)))
+        << rtl::TextToUtf8(c.text) << " at " << c.column << " in " << c.width;
+  }
+}
+
 }  // namespace
 }  // namespace lautdreher

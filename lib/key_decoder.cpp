@@ -14,6 +14,7 @@ struct Unit {
   size_t length = 0;  // 0: an unfinished prefix that more bytes may complete
   bool escape = false;
   bool character = false;  // otherwise a key without a character
+  bool alt = false;        // behind an ESC that made it an Alt combination
 };
 
 bool InRange(unsigned char c, unsigned char low, unsigned char high) {
@@ -37,15 +38,34 @@ Unit ControlSequence(std::string_view bytes, bool settled) {
   return {k};
 }
 
-Unit EscapeUnit(std::string_view bytes, bool settled) {
+// One key that does not start with ESC: a UTF-8 character or a byte of the code page.
+Unit Utf8Character(std::string_view bytes, bool settled);
+
+// ESC alone, or ESC [ / ESC O and their sequence. `alt`: an ESC already came before it.
+Unit EscapeUnit(std::string_view bytes, bool settled, bool utf8, bool alt) {
   if (bytes.size() == 1) return {settled ? size_t{1} : 0, settled};
   if (bytes[1] == '[') return ControlSequence(bytes, settled);
   if (bytes[1] == 'O') {
     if (bytes.size() == 2) return {settled ? size_t{2} : 0};
     return {InRange(At(bytes, 2), 0x20, 0x7E) ? size_t{3} : size_t{2}};
   }
-  // Not followed by [ or O: the Escape key itself; the next byte is a key of its own.
-  return {1, true};
+  if (alt) return {1, true};
+  // ESC followed at once by another key is that key with Alt held, as terminals send it:
+  // one key press, the key itself (Alt+x gives x, Alt+Escape the Escape key, Alt with an
+  // arrow the arrow). Only a lone ESC is the Escape key.
+  const std::string_view rest = bytes.substr(1);
+  Unit key;
+  if (At(rest, 0) == kEsc) {
+    key = EscapeUnit(rest, settled, utf8, true);
+  } else if (utf8) {
+    key = Utf8Character(rest, settled);
+  } else {
+    key = {1, false, true};
+  }
+  if (key.length == 0) return {0};
+  key.length += 1;
+  key.alt = true;
+  return key;
 }
 
 // One UTF-8 character, or the maximal ill-formed part of one (decoded as U+FFFD).
@@ -89,7 +109,7 @@ size_t DecodeKeys(std::string_view bytes, bool settled, bool utf8, std::vector<K
     const std::string_view rest = bytes.substr(done);
     Unit unit;
     if (At(rest, 0) == kEsc) {
-      unit = EscapeUnit(rest, settled);
+      unit = EscapeUnit(rest, settled, utf8, false);
     } else if (utf8) {
       unit = Utf8Character(rest, settled);
     } else {
@@ -99,7 +119,8 @@ size_t DecodeKeys(std::string_view bytes, bool settled, bool utf8, std::vector<K
     if (unit.escape) {
       events.push_back(KeyEvent{true, kVirtualKeyEscape, u'\x1b'});
     } else if (unit.character) {
-      const std::string_view piece = rest.substr(0, unit.length);
+      const size_t from = unit.alt ? 1 : 0;  // an Alt combination's ESC gives no character
+      const std::string_view piece = rest.substr(from, unit.length - from);
       AddCharacters(utf8 ? rtl::DecodeUtf8Lenient(piece) : rtl::DecodeAnsi(piece), events);
     } else {
       events.push_back(KeyEvent{true, 0, 0});

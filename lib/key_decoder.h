@@ -13,7 +13,9 @@
 namespace qv::terminal {
 
 // Decodes the keys at the front of `bytes`, appends their events and returns the number of
-// bytes they took. A tail that may still grow into a longer key (ESC, an unfinished ESC [
+// bytes they took. A lone ESC is Escape; ESC [ and ESC O sequences are keys without a
+// character; ESC followed by another key in the same bytes is that key with Alt: one event,
+// the key itself (so ESC x is x, ESC ESC is Escape). A tail that may still grow into a longer key (ESC, an unfinished ESC [
 // or ESC O sequence, part of a UTF-8 character) is left in place unless `settled` says that
 // nothing followed in time; then it is decoded as it stands. `utf8`: characters are UTF-8
 // sequences; otherwise each byte is one character of the process code page.

@@ -41,16 +41,26 @@ TEST(KeyDecoder, BytesToKeyEvents) {
   const Case cases[] = {
       {"lone ESC, settled", "\x1b", true, 1, "Esc"},
       {"lone ESC may still start a sequence", "\x1b", false, 0, ""},
-      {"ESC then a letter", "\x1b" "a", false, 2, "Esc U+0061"},
-      {"ESC ESC", "\x1b\x1b", true, 2, "Esc Esc"},
-      {"ESC ESC, second may start a sequence", "\x1b\x1b", false, 1, "Esc"},
+      {"Alt+a: ESC then a letter in the same read", "\x1b" "a", false, 2, "U+0061"},
+      {"Alt+x then x", "\x1bxx", false, 3, "U+0078 U+0078"},
+      {"Alt+umlaut", "\x1b\xc3\xa4", false, 3, "U+00E4"},
+      {"Alt with an unfinished UTF-8 character waits", "\x1b\xc3", false, 0, ""},
+      {"Alt with an unfinished UTF-8 character, settled", "\x1b\xc3", true, 2, "U+FFFD"},
+      {"Alt+Enter", "\x1b\r", false, 2, "U+000D"},
+      {"Alt+Escape is the Escape key", "\x1b\x1b", true, 2, "Esc"},
+      {"ESC ESC, second may start a sequence", "\x1b\x1b", false, 0, ""},
+      {"Alt+Escape then a letter", "\x1b\x1b" "b", false, 3, "Esc U+0062"},
+      {"Alt+Escape then lone Escape", "\x1b\x1b\x1b", true, 3, "Esc Esc"},
+      {"Alt+arrow up", "\x1b\x1b[A", false, 4, "Key"},
+      {"Alt+F1 (SS3)", "\x1b\x1bOP", false, 4, "Key"},
+      {"letter then lone Escape", "a\x1b", true, 2, "U+0061 Esc"},
       {"arrow up (CSI)", "\x1b[A", false, 3, "Key"},
       {"arrow up (SS3)", "\x1bOA", false, 3, "Key"},
       {"F5", "\x1b[15~", false, 5, "Key"},
       {"shift+F3 with parameters", "\x1b[1;2R", false, 6, "Key"},
       {"Linux console F1", "\x1b[[A", false, 4, "Key"},
       {"F1 (SS3) then a letter", "\x1bOPx", false, 4, "Key U+0078"},
-      {"arrow then Escape then letter", "\x1b[B\x1b" "b", false, 5, "Key Esc U+0062"},
+      {"arrow then Alt+b", "\x1b[B\x1b" "b", false, 5, "Key U+0062"},
       {"unfinished CSI waits", "\x1b[1;", false, 0, ""},
       {"unfinished CSI taken whole when settled", "\x1b[1;", true, 4, "Key"},
       {"unfinished SS3 waits", "\x1bO", false, 0, ""},
@@ -84,6 +94,11 @@ TEST(KeyDecoder, SingleByteCodePageTakesEachByteAsOneCharacter) {
   EXPECT_EQ(3u, DecodeKeys("a\xc3\xa4", true, false, events));
   EXPECT_EQ(3u, events.size());
   EXPECT_EQ(u'a', events[0].character);
+  events.clear();
+  EXPECT_EQ(2u, DecodeKeys("\x1bq", true, false, events));  // Alt+q is q, not Escape
+  ASSERT_EQ(1u, events.size());
+  EXPECT_EQ(u'q', events[0].character);
+  EXPECT_EQ(0, events[0].virtual_key);
 }
 
 TEST(CursorReport, FoundAmongKeyBytes) {

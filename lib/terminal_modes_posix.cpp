@@ -20,6 +20,8 @@ struct Slot {
 
 Slot g_slots[2];
 volatile sig_atomic_t g_guarding = 0;
+volatile sig_atomic_t g_autowrap_off = 0;
+volatile sig_atomic_t g_screen_epoch = 0;
 
 Slot& Get(ModeSlot slot) { return g_slots[static_cast<int>(slot)]; }
 
@@ -30,8 +32,10 @@ struct sigaction g_previous[kCount];
 bool g_installed[kCount] = {};
 struct sigaction g_previous_stop;
 struct sigaction g_previous_continue;
+struct sigaction g_previous_resize;
 bool g_stop_installed = false;
 bool g_continue_installed = false;
+bool g_resize_installed = false;
 
 // The handlers use only what follows up to the handlers themselves: async-signal-safe.
 
@@ -49,7 +53,15 @@ void Restore(Slot& slot) {
 void RestoreAll() {
   Restore(Get(ModeSlot::kReport));
   Restore(Get(ModeSlot::kKeyboard));
+  if (g_autowrap_off) {
+    static const char kAutowrapOn[] = "\x1b[?7h";
+    const ssize_t ignored = ::write(STDOUT_FILENO, kAutowrapOn, sizeof kAutowrapOn - 1);
+    (void)ignored;
+    g_autowrap_off = 0;
+  }
 }
+
+void CountScreenChange() { g_screen_epoch = g_screen_epoch + 1; }
 
 void OnTerminatingSignal(int signal_number) {
   const int saved_errno = errno;
@@ -69,6 +81,7 @@ sigset_t GuardedSignals() {
   for (int s : kTerminatingSignals) ::sigaddset(&set, s);
   ::sigaddset(&set, SIGTSTP);
   ::sigaddset(&set, SIGCONT);
+  ::sigaddset(&set, SIGWINCH);
   // With SIGTTOU blocked, tcsetattr restores the modes even from the background instead
   // of stopping the process.
   ::sigaddset(&set, SIGTTOU);
@@ -97,16 +110,20 @@ void OnStop(int /*signal_number*/) {
   const struct sigaction action = HandlerAction(OnStop);
   ::sigaction(SIGTSTP, &action, nullptr);
   if (g_guarding) Apply(Get(ModeSlot::kKeyboard));
+  CountScreenChange();
   errno = saved_errno;
 }
 
 void OnContinue(int /*signal_number*/) {
   const int saved_errno = errno;
+  CountScreenChange();
   // The modes may have changed while the program was stopped (a shell sets its own, and
   // SIGSTOP gave no chance to restore): apply ours again, unless in the background.
   if (g_guarding) Apply(Get(ModeSlot::kKeyboard));
   errno = saved_errno;
 }
+
+void OnResize(int /*signal_number*/) { CountScreenChange(); }
 
 // The program's own mode changes run with the guarded signals blocked, so that a handler
 // never sees a half-written slot.
@@ -190,6 +207,15 @@ void ReleaseModes(ModeSlot which) {
 
 bool ModesApplied(ModeSlot which) { return Get(which).applied != 0; }
 
+void NoteAutowrapOff(bool off) {
+  SignalBlock block;
+  g_autowrap_off = off ? 1 : 0;
+}
+
+bool AutowrapOff() { return g_autowrap_off != 0; }
+
+unsigned ScreenEpoch() { return static_cast<unsigned>(g_screen_epoch); }
+
 void InstallModeGuards() {
   SignalBlock block;
   static bool exit_hook = false;
@@ -199,6 +225,7 @@ void InstallModeGuards() {
   }
   g_stop_installed = Install(SIGTSTP, OnStop, g_previous_stop);
   g_continue_installed = Install(SIGCONT, OnContinue, g_previous_continue);
+  g_resize_installed = Install(SIGWINCH, OnResize, g_previous_resize);
   g_guarding = 1;
 }
 
@@ -211,7 +238,8 @@ void UninstallModeGuards() {
   }
   if (g_stop_installed) ::sigaction(SIGTSTP, &g_previous_stop, nullptr);
   if (g_continue_installed) ::sigaction(SIGCONT, &g_previous_continue, nullptr);
-  g_stop_installed = g_continue_installed = false;
+  if (g_resize_installed) ::sigaction(SIGWINCH, &g_previous_resize, nullptr);
+  g_stop_installed = g_continue_installed = g_resize_installed = false;
 }
 
 }  // namespace qv::terminal

@@ -23,11 +23,21 @@ void ApplyModes(ModeSlot slot);
 void ReleaseModes(ModeSlot slot);
 bool ModesApplied(ModeSlot slot);
 
+// Autowrap switched off on the output terminal: noted before the sequence is sent, so that
+// every way out (the handlers, exit, a stop) switches it on again with ESC [ ? 7 h.
+void NoteAutowrapOff(bool off);
+bool AutowrapOff();
+
+// Counts the events after which the screen may have moved under a line the program wrote:
+// a changed window size (SIGWINCH) and a continue after a stop (SIGCONT).
+unsigned ScreenEpoch();
+
 // True unless the terminal is the controlling one and another job holds it.
 bool IsForeground(int fd);
 
 // Handlers for the terminating signals (restore, then the default effect), SIGTSTP
-// (restore, stop) and SIGCONT (apply again); signals ignored at start-up stay ignored.
+// (restore, stop), SIGCONT (apply again) and SIGWINCH (counted); signals ignored at
+// start-up stay ignored.
 // Also restores at exit(). Uninstall puts the previous handlers back.
 void InstallModeGuards();
 void UninstallModeGuards();

@@ -16,6 +16,7 @@
 #include "lib/key_decoder.h"
 #include "lib/terminal.h"
 #include "lib/terminal_modes_posix.h"
+#include "lib/terminal_posix.h"
 #include "rtl/codepage.h"
 #include "rtl/exceptions.h"
 #include "rtl/stdout_writer.h"
@@ -26,6 +27,10 @@ namespace {
 // The terminal has this long to answer a cursor position query. A terminal that lets it
 // pass is not asked again, so a terminal without the report costs this once per run.
 constexpr int kReportTimeoutMs = 500;
+// An answer may still come after that (a slow link): until this long after the query it
+// is taken out of the input whenever it shows up, and at the end the program waits for it
+// up to this point, so that it neither counts as a key nor reaches the shell afterwards.
+constexpr int kLateReportMs = 2000;
 // How long an ESC (or the start of a sequence or of a UTF-8 character) waits for the bytes
 // that would complete it. Terminals send a key's sequence in one write, so they normally
 // arrive together; the wait only covers a sequence that a slow link split, and it only
@@ -40,6 +45,8 @@ termios g_keyboard_found{};  // its modes at start-up
 int g_report_fd = -1;
 bool g_report_fd_owned = false;
 bool g_report_missing = false;  // a query went unanswered once
+bool g_report_late = false;     // and its answer has not turned up since
+std::chrono::steady_clock::time_point g_report_asked;
 
 std::string g_bytes;            // keyboard bytes read but not yet decoded
 std::deque<KeyEvent> g_events;  // decoded key events not yet read
@@ -111,6 +118,14 @@ bool BytesWaiting(int fd) {
   return ready > 0 && (p.revents & POLLIN) != 0;
 }
 
+// Takes a late answer to the cursor query out of the bytes, once it is there whole.
+void DropLateReport(std::string& bytes) {
+  CursorReport report;
+  if (!g_report_late || !FindCursorReport(bytes, 0, report)) return;
+  bytes.erase(report.start, report.length);
+  g_report_late = false;
+}
+
 // Turns queued bytes into events. When only the start of a longer key is left, waits a
 // moment for its rest and then takes it as it stands.
 void DecodeQueued() {
@@ -121,6 +136,7 @@ void DecodeQueued() {
     g_bytes.erase(0, DecodeKeys(g_bytes, settled, utf8, events));
     if (g_bytes.empty() || !events.empty()) break;
     settled = ReadSome(g_keyboard_fd, kSequenceSettleMs, g_bytes) <= 0;
+    DropLateReport(g_bytes);
   }
   g_events.insert(g_events.end(), events.begin(), events.end());
 }
@@ -134,12 +150,14 @@ bool AskCursor(int fd, std::string& bytes, int32_t& column, int32_t& row) {
   } catch (const rtl::Exception&) {
     return false;  // the next text output reports the failure
   }
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kReportTimeoutMs);
+  g_report_asked = Clock::now();
+  const Clock::time_point deadline = g_report_asked + std::chrono::milliseconds(kReportTimeoutMs);
   CursorReport report;
   while (!FindCursorReport(bytes, from, report)) {
     const int wait = MillisecondsUntil(deadline);
     if (wait == 0 || ReadSome(fd, wait, bytes) <= 0) {
       g_report_missing = true;
+      g_report_late = true;
       return false;
     }
   }
@@ -158,7 +176,51 @@ bool KeyboardReady() {
   return ModesApplied(ModeSlot::kKeyboard);
 }
 
+// At the end: waits out a late answer (without echo, the program's modes still in effect)
+// and drops it with whatever came before it.
+void AwaitLateReport() {
+  if (!g_report_late || g_report_fd < 0) return;
+  const ModeSlot slot = g_report_fd == g_keyboard_fd ? ModeSlot::kKeyboard : ModeSlot::kReport;
+  if (!ModesApplied(slot)) return;
+  const Clock::time_point deadline = g_report_asked + std::chrono::milliseconds(kLateReportMs);
+  std::string bytes = slot == ModeSlot::kKeyboard ? g_bytes : std::string();
+  CursorReport report;
+  while (!FindCursorReport(bytes, 0, report)) {
+    const int wait = MillisecondsUntil(deadline);
+    if (wait == 0 || ReadSome(g_report_fd, wait, bytes) <= 0) break;
+  }
+  g_report_late = false;
+}
+
 }  // namespace
+
+int WindowColumns() {
+  winsize size{};
+  if (!g_output_is_terminal || ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+unsigned ScreenChanges() { return ScreenEpoch(); }
+
+void SetAutowrap(bool on) {
+  if (!g_output_is_terminal || AutowrapOff() == !on) return;
+  try {
+    if (on) {
+      rtl::StdoutWriteBytes("\x1b[?7h");
+      NoteAutowrapOff(false);
+    } else {
+      NoteAutowrapOff(true);
+      rtl::StdoutWriteBytes("\x1b[?7l");
+    }
+  } catch (const rtl::Exception&) {
+    // The next text output reports the failure.
+  }
+}
+
+void ClearToScreenEnd() {
+  if (!g_output_is_terminal) return;
+  rtl::StdoutWriteBytes("\x1b[J");
+}
 
 void Startup(KonsoleState& state) {
   state.InputHandle = STDIN_FILENO;
@@ -167,6 +229,7 @@ void Startup(KonsoleState& state) {
   g_bytes.clear();
   g_events.clear();
   g_report_missing = false;
+  g_report_late = false;
   g_output_is_terminal = ::isatty(STDOUT_FILENO) == 1;
 
   winsize size{};
@@ -190,12 +253,15 @@ void Startup(KonsoleState& state) {
               KeyboardModes(g_keyboard_found, true));
   }
   ChooseReportSource();
-  if (g_keyboard_fd >= 0 || g_report_fd >= 0) InstallModeGuards();
+  // With the output a terminal, also for autowrap and the count of window changes.
+  if (g_keyboard_fd >= 0 || g_report_fd >= 0 || g_output_is_terminal) InstallModeGuards();
   // TCSANOW, never a flush: keys typed before this point stay queued for the first poll.
   if (g_keyboard_fd >= 0) ApplyModes(ModeSlot::kKeyboard);
 }
 
 void Shutdown() {
+  SetAutowrap(true);
+  AwaitLateReport();
   ReleaseModes(ModeSlot::kReport);
   ReleaseModes(ModeSlot::kKeyboard);
   UninstallModeGuards();
@@ -222,7 +288,8 @@ bool QueryCursor(int32_t& column, int32_t& row) {
   std::string bytes;
   const bool answered =
       ModesApplied(ModeSlot::kReport) && AskCursor(g_report_fd, bytes, column, row);
-  ReleaseModes(ModeSlot::kReport);
+  // A late answer must not be echoed: the modes stay until the end waits it out.
+  if (!g_report_late) ReleaseModes(ModeSlot::kReport);
   return answered;
 }
 
@@ -238,7 +305,11 @@ void ClearLineFromCursor() {
 
 bool KeyQueued() {
   if (!g_events.empty() || !g_bytes.empty()) return true;
-  return KeyboardReady() && BytesWaiting(g_keyboard_fd);
+  if (!KeyboardReady() || !BytesWaiting(g_keyboard_fd)) return false;
+  if (!g_report_late) return true;
+  // What is waiting may be the late answer alone, which is no key.
+  if (ReadSome(g_keyboard_fd, 0, g_bytes) > 0) DropLateReport(g_bytes);
+  return !g_bytes.empty();
 }
 
 bool ReadKey(KeyEvent& event, bool block) {
@@ -249,9 +320,11 @@ bool ReadKey(KeyEvent& event, bool block) {
       continue;
     }
     if (!block && !KeyQueued()) return false;
+    if (!g_bytes.empty()) continue;  // KeyQueued read them already
     // A blocking read from the background stops the process until it is brought to the
     // foreground, where the continue handler applies the modes: the usual job control.
     if (ReadSome(g_keyboard_fd, block ? -1 : 0, g_bytes) <= 0) return false;
+    DropLateReport(g_bytes);
   }
   event = g_events.front();
   g_events.pop_front();

@@ -1,6 +1,15 @@
 #include "rtl/exceptions.h"
 
+#include <typeinfo>
+
+#if defined(__GNUC__) || defined(__clang__)
+#include <cxxabi.h>
+
+#include <cstdlib>
+#endif
+
 #include "rtl/format.h"
+#include "rtl/utf8.h"
 
 namespace rtl {
 
@@ -37,5 +46,32 @@ EFCreateError::EFCreateError(TextView file_name, int code)
 
 EEncodingError::EEncodingError(Text message)
     : Exception(u"EEncodingError", std::move(message)) {}
+
+namespace {
+
+std::string TypeName(const std::exception& error) {
+  const char* mangled = typeid(error).name();
+  std::string name = mangled;
+#if defined(__GNUC__) || defined(__clang__)
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  if (status == 0 && demangled != nullptr) name = demangled;
+  std::free(demangled);
+#endif
+  // The library's versioned inline namespaces (std::__cxx11::, std::__1::) are no part of
+  // the name a reader knows.
+  for (size_t at = name.find("::__"); at != std::string::npos; at = name.find("::__", at)) {
+    const size_t end = name.find("::", at + 4);
+    if (end == std::string::npos) break;
+    name.erase(at, end - at);
+  }
+  return name;
+}
+
+}  // namespace
+
+Exception StandardError(const std::exception& error) {
+  return Exception(DecodeUtf8Lenient(TypeName(error)), DecodeUtf8Lenient(error.what()));
+}
 
 }  // namespace rtl

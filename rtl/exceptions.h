@@ -58,4 +58,8 @@ class EEncodingError : public Exception {
   explicit EEncodingError(Text message);
 };
 
+// Any other error of the standard library, as a member of the family: the class name is
+// its type's name as the source spells it (std::out_of_range), the message its what().
+Exception StandardError(const std::exception& error);
+
 }  // namespace rtl

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <climits>
@@ -52,6 +53,16 @@ void MessageBeep() {
   // O_NOCTTY: a process without a terminal must not acquire one by beeping.
   const int fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;
+  // A job in the background whose terminal says `stty tostop` would be stopped by SIGTTOU
+  // at this write and never finish: there the user asked background jobs to keep silent,
+  // so the beep is left out. Blocking SIGTTOU instead would ring anyway, against that wish.
+  termios modes{};
+  const pid_t foreground = ::tcgetpgrp(fd);
+  if (foreground >= 0 && foreground != ::getpgrp() && ::tcgetattr(fd, &modes) == 0 &&
+      (modes.c_lflag & TOSTOP) != 0) {
+    ::close(fd);
+    return;
+  }
   const ssize_t ignored = ::write(fd, "\a", 1);
   (void)ignored;
   ::close(fd);

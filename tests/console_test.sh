@@ -283,8 +283,8 @@ tty_keys() {
   start_terminal
   go
   wait_file "$W/ready"
-  # a, Escape, b, arrow up, ä, Enter
-  type_bytes 61 1b 62 1b 5b 41 c3 a4 0d
+  # a, Alt+x (one key, not Escape), Alt+Escape (the Escape key), b, arrow up, ä, Enter
+  type_bytes 61 1b 78 1b 1b 62 1b 5b 41 c3 a4 0d
   : >"$W/keys"
   wait_file "$W/ready2"
   type_bytes 78 79
@@ -319,6 +319,246 @@ $got
 expected:
 $expected"
   expect_modes_restored
+}
+
+# --- terminals of any size, resized, stopped; Alt keys; late answers; background ----------
+
+# Like start_terminal, in a window of $1 columns and $2 rows.
+start_terminal_sized() {
+  command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed: skipped"; exit 77; }
+  printf 'set -g remain-on-exit on\nset -g history-limit 2000\n' >"$W/tmux.conf"
+  TMUX_STARTED=1
+  tmux -S "$SOCKET" -f "$W/tmux.conf" -u new-session -d -x "$1" -y "$2" -s t \
+    "sh $W/pane.sh" || die "tmux did not start"
+  PANE_TTY=$(tmux -S "$SOCKET" display-message -p -t t '#{pane_tty}')
+}
+
+resize_terminal() { tmux -S "$SOCKET" resize-window -t t -x "$1" -y "$2"; }
+
+# Drops the empty lines at the end.
+trim_end() { sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'; }
+
+# The whole pane with wrapped lines joined, scrollback included: every line the program
+# wrote, once, as the user reads it; without trailing blanks and tmux's closing note.
+joined_screen() {
+  tmux -S "$SOCKET" capture-pane -p -J -S - -t t | sed 's/ *$//' | grep -v '^Pane is' |
+    trim_end
+}
+
+# What a terminal of $1 columns must show after a run on in.txt: the transcript of the
+# same run with redirected output, its search line as "Suche Wörter...OK." cut to the
+# window (wider lines wrap and are joined again by joined_screen).
+expected_screen() {
+  local columns=$1 ok='Suche Wörter...OK.'
+  (cd "$W" && env LC_ALL=C.UTF-8 "$BIN" in.txt expected.out </dev/null >transcript 2>&1)
+  sed -e 's/\r$//' -e "s/^Suche Wörter\.\.\..*/${ok:0:$columns}/" \
+    -e 's/"expected\.out"/"out.txt"/' "$W/transcript" | trim_end
+}
+
+expect_screen() {
+  local expected=$1 got
+  got=$(joined_screen)
+  [ "$got" = "$expected" ] || fail "screen (joined, scrollback included):
+$got
+--- expected:
+$expected"
+}
+
+# Ends the previous round's terminal and starts the next one on a fresh socket.
+next_round() {
+  rm -f "$W/status" "$W/after" "$W/before" "$W/go" "$W/pid" "$W/out.txt"
+  [ "$TMUX_STARTED" = 1 ] && tmux -S "$SOCKET" kill-server >/dev/null 2>&1
+  ROUND=$((ROUND + 1))
+  SOCKET="$W/tmux-$ROUND"
+}
+ROUND=0
+
+tty_narrow_windows() {
+  # However narrow the window, the search line never wraps: no junk rows in the scrollback,
+  # the banner is still there, and the line ends as "Suche Wörter...OK.", cut to the window.
+  # At 15 columns "Suche Wörter..." fills the row exactly and the figures do not show.
+  list progress 20001 >"$W/in.txt"
+  local size
+  for size in "20 10" "15 10" "10 10" "16 5"; do
+    set -- $size
+    next_round
+    write_pane "$BIN" in.txt out.txt
+    start_terminal_sized "$1" "$2"
+    go
+    wait_file "$W/status"
+    wait_screen '^Analysiert'
+    [ "$(cat "$W/status")" = 0 ] || fail "$size: exit status $(cat "$W/status")"
+    expect_screen "$(expected_screen "$1")"
+    expect_modes_restored
+  done
+}
+
+tty_resize_during_sort() {
+  # The window is resized while the list is sorted: made taller (the terminal pulls
+  # scrollback into view and the text moves down), narrower than the search line (the
+  # terminal reflows it into two rows), or wider and lower. The figures and "OK." still
+  # land on the search line, and no other line is touched.
+  list slow >"$W/in.txt"
+  local sizes
+  for sizes in "100 8 100 30" "100 30 18 10" "40 10 100 6"; do
+    set -- $sizes
+    next_round
+    write_pane "$BIN" in.txt out.txt
+    start_terminal_sized "$1" "$2"
+    go
+    wait_screen "$SORTING"
+    kill -STOP "$(cat "$W/pid")"
+    screen | grep -Eq "$FIGURE|Suche Wörter\.\.\.OK\." && die "the search began before the resize"
+    resize_terminal "$3" "$4"
+    sleep 0.3
+    kill -CONT "$(cat "$W/pid")"
+    wait_file "$W/status"
+    wait_screen '^Analysiert'
+    [ "$(cat "$W/status")" = 0 ] || fail "$sizes: exit status $(cat "$W/status")"
+    expect_screen "$(expected_screen "$3")"
+    expect_modes_restored
+  done
+}
+
+tty_stop_and_fg_during_sort() {
+  # Ctrl+Z while the list is sorted, then fg: the shell writes its job lines, and the
+  # search line starts afresh below them; "OK." never lands on another line.
+  list slow >"$W/in.txt"
+  cat >"$W/pane.sh" <<PANE
+cd "$W"
+set -m
+stty -g > before
+sh -c 'echo \$\$ > pid; exec "\$@"' run env LC_ALL=C.UTF-8 "$BIN" in.txt out.txt
+echo \$? > stopped_status
+echo "job stopped"
+while [ ! -e go ]; do sleep 0.05; done
+fg
+echo \$? > status
+stty -g > after
+PANE
+  start_terminal_sized 100 12
+  wait_screen "$SORTING"
+  type_bytes 1a
+  wait_file "$W/stopped_status"
+  [ "$(cat "$W/stopped_status")" = 148 ] || fail "not stopped: status $(cat "$W/stopped_status")"
+  wait_screen '^job stopped$'
+  go
+  wait_file "$W/status"
+  wait_screen '^Analysiert: '
+  [ "$(cat "$W/status")" = 0 ] || fail "exit status after fg $(cat "$W/status")"
+  local got
+  got=$(joined_screen)
+  echo "$got" | grep -qx 'Lade Indatei "in.txt"\.\.\.OK\.' || fail "the load line changed"
+  echo "$got" | grep -qx 'job stopped' || fail "the shell's line changed"
+  [ "$(echo "$got" | grep -cx 'Suche Wörter\.\.\.OK\.')" = 1 ] ||
+    fail "not one line 'Suche Wörter...OK.'"
+  echo "$got" | grep 'OK\.' |
+    grep -vxE '(Lade Indatei "in.txt"|Suche Wörter|Speichere Outdatei "out.txt")\.\.\.OK\.' |
+    grep -q . && fail "'OK.' landed on another line"
+  # Below the job lines: the fresh search line, the save line and the summary, in order.
+  echo "$got" | sed -n '/^job stopped$/,$p' | grep -E '^(Suche|Speichere|Analysiert)' |
+    cut -d' ' -f1 | tr '\n' ' ' | grep -qx 'Suche Speichere Analysiert: ' ||
+    fail "the line did not start afresh below the job lines"
+  expect_modes_restored
+}
+
+tty_alt_key_during_search() {
+  # Alt+x (ESC x in one burst) is the key x, not Escape: the search goes on to its end.
+  list slow >"$W/in.txt"
+  write_pane "$BIN" in.txt out.txt
+  start_terminal
+  go
+  wait_screen "$SORTING"
+  kill -STOP "$(cat "$W/pid")"
+  screen | grep -Eq "$FIGURE|Suche Wörter\.\.\.OK\." && die "the search began before the key was sent"
+  type_bytes 1b 78
+  kill -CONT "$(cat "$W/pid")"
+  wait_file "$W/status"
+  wait_screen '^Analysiert: '
+  [ "$(cat "$W/status")" = 0 ] || fail "exit status $(cat "$W/status")"
+  screen | grep -qx 'Suche Wörter\.\.\.OK\.' || fail "no 'Suche Wörter...OK.'"
+  screen | grep -q 'abgebrochen' && fail "Alt+x aborted the search"
+  [ -s "$W/out.txt" ] || fail "no result file"
+  expect_modes_restored
+}
+
+tty_alt_key_in_help() {
+  # In the paged help Alt+x is one key: it continues one page, not two.
+  write_pane "$BIN"
+  start_terminal_sized 80 10
+  go
+  local prompt='^Taste drücken zum Fortsetzen\.\.\.$'
+  wait_screen "$prompt"
+  type_bytes 1b 78
+  wait_screen '^Syntax: '
+  sleep 1
+  [ -e "$W/status" ] && fail "Alt+x counted as two keys: the help ran to its end"
+  screen | tail -n 1 | grep -Eq "$prompt" || fail "not waiting at the second page's prompt"
+  type_bytes 0d
+  wait_file "$W/status" 30
+  [ "$(cat "$W/status")" = 0 ] || fail "exit status $(cat "$W/status")"
+  expect_modes_restored
+}
+
+tty_background_beep_with_tostop() {
+  # A refused run in the background, its output in a file, on a terminal with `stty
+  # tostop`: the beep would stop it (SIGTTOU); it is left out and the run finishes.
+  cat >"$W/pane.sh" <<PANE
+cd "$W"
+set -m
+stty -g > before
+stty tostop
+while [ ! -e go ]; do sleep 0.05; done
+env LC_ALL=C.UTF-8 "$BIN" nowhere.txt out.txt > log 2>&1 &
+wait \$!
+echo \$? > status
+stty -tostop
+stty -g > after
+PANE
+  start_terminal
+  go
+  wait_file "$W/status" 60
+  [ "$(cat "$W/status")" = 0 ] ||
+    fail "exit status $(cat "$W/status") (150: stopped by SIGTTOU at the beep)"
+  grep -aq 'Die Indatei "nowhere.txt" existiert nicht!' "$W/log" ||
+    fail "no refusal: $(cat -A "$W/log")"
+  no_terminal_bytes "$W/log"
+  expect_modes_restored
+}
+
+tty_late_cursor_report() {
+  # The terminal answers the cursor query only after the time-out. The answer is taken
+  # out of the input: it is no key, is not echoed, and the next reader of the terminal
+  # (here a shell command after the program) gets nothing of it, also when the program
+  # reads no key after the query and ends before the answer comes.
+  command -v script >/dev/null 2>&1 || { echo "script is not installed: skipped"; exit 77; }
+  cd "$W" || exit 1
+  local steps expected feeder status shown round=0
+  for steps in "until=answered sleep=300 pending escape|pending=0 escape=0" "|"; do
+    round=$((round + 1))
+    mkdir "$W/late-$round" && cd "$W/late-$round" || exit 1
+    expected=$(printf '%s\n' Abcursor=0,0 ${steps#*|} end done)
+    mkfifo keys
+    (
+      until grep -aq $'\e\\[6n' session 2>/dev/null; do sleep 0.05; done
+      sleep 0.7  # past the 500 ms time-out, well before the 2 s the program waits at its end
+      printf '\033[3;9R'
+      : >answered
+      sleep 6
+    ) >keys &
+    feeder=$!
+    # script gives its pseudo-terminal no size; without one there would be no console.
+    timeout 60 script -qfec "stty rows 24 cols 80; env LC_ALL=C.UTF-8 '$PROBE' text=Ab \
+cursor ${steps%|*} line=end; stty -icanon min 0 time 10; cat > next; echo done" \
+      /dev/null <keys >session 2>&1
+    status=$?
+    kill "$feeder" 2>/dev/null
+    [ "$status" = 0 ] || fail "$steps: script ended with $status"
+    shown=$(tr -d '\r' <session | sed 's/\x1b\[6n//g')
+    [ "$shown" = "$expected" ] || fail "$steps: terminal showed: $(cat -A session)"
+    [ -e next ] || fail "$steps: the next reader never ran"
+    [ -s next ] && fail "$steps: the next reader got: $(cat -A next)"
+  done
 }
 
 # --- redirected cases -------------------------------------------------------------------

@@ -7,6 +7,7 @@
 //   escape               "escape=<0|1>"
 //   wait                 "key=U+XXXX" (WaitForKey)
 //   touch=F  until=F     create file F / wait until file F exists (test handshakes)
+//   sleep=MS             pause for MS milliseconds
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,8 @@ void Step(const std::string& step) {
     Report("key=" + Hex(qv::WaitForKey()));
   } else if (name == "touch") {
     std::ofstream(value).put('\n');
+  } else if (name == "sleep") {
+    ::usleep(static_cast<useconds_t>(std::stoul(value)) * 1000);
   } else if (name == "until") {
     struct stat st;
     while (::stat(value.c_str(), &st) != 0) ::usleep(20000);

@@ -7,6 +7,9 @@ set -euo pipefail
 packages=(g++ cmake make pkg-config libicu-dev)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(libgtest-dev tmux locales)
+  # `script` (a pseudo-terminal that answers late in tests/console_test.sh); essential, so
+  # normally there already.
+  packages+=(bsdutils)
   # The Windows build (tools/test-windows.sh): mingw-w64 with POSIX threads, GoogleTest's
   # sources, wine to run the .exe.
   packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine wine64)

@@ -1,0 +1,82 @@
+// The top-level handler, run in a child process whose standard output is a file.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "app/lautdreher.h"
+#include "rtl/exceptions.h"
+#include "rtl/stdout_writer.h"
+
+namespace lautdreher {
+namespace {
+
+struct HandlerOutcome {
+  int status = -1;
+  std::string out;
+};
+
+// Runs the top-level handler around `body` in a child whose standard output is a file.
+HandlerOutcome RunHandler(void (*body)()) {
+  char path[] = "/tmp/lautdreher-handler.XXXXXX";
+  const int fd = ::mkstemp(path);
+  HandlerOutcome outcome;
+  if (fd < 0) return outcome;
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(fd, 1);
+    const int status = HandleErrors(body);
+    const int final_write = rtl::StdoutFinish();
+    ::_exit(final_write != 0 ? 1 : status);
+  }
+  int wait_status = 0;
+  ::waitpid(child, &wait_status, 0);
+  outcome.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128;
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  outcome.out = text.str();
+  ::close(fd);
+  std::remove(path);
+  return outcome;
+}
+
+// Every error of the standard library reaches the handler, reported as the family is.
+TEST(TopLevelHandler, ReportsFamilyAndStandardErrorsWithStatusZero) {
+  struct Case {
+    void (*body)();
+    const char* out;
+  } cases[] = {
+      {[] { throw rtl::EInOutError(5); }, "\r\nEInOutError: Dateizugriff verweigert\r\n"},
+      {[] { throw std::bad_alloc(); }, "\r\nEOutOfMemory: Zu wenig Arbeitsspeicher\r\n"},
+      {[] { throw std::out_of_range("Index 7 au\u00dferhalb"); },
+       "\r\nstd::out_of_range: Index 7 au\u00dferhalb\r\n"},
+      {[] { throw std::length_error("zu lang"); }, "\r\nstd::length_error: zu lang\r\n"},
+      {[] { throw std::runtime_error("kaputt"); }, "\r\nstd::runtime_error: kaputt\r\n"},
+      {[] { throw std::system_error(std::make_error_code(std::errc::io_error), "lesen"); },
+       "\r\nstd::system_error: lesen: Input/output error\r\n"},
+      {[] { (void)std::filesystem::file_size("/nonexistent/lautdreher"); },
+       nullptr},  // std::filesystem::filesystem_error, message from the library
+      {[] {}, ""},
+  };
+  for (const Case& c : cases) {
+    const HandlerOutcome outcome = RunHandler(c.body);
+    EXPECT_EQ(0, outcome.status) << outcome.out;
+    if (c.out != nullptr) {
+      EXPECT_EQ(c.out, outcome.out);
+    } else {
+      EXPECT_EQ(0u, outcome.out.find("\r\nstd::filesystem::filesystem_error: ")) << outcome.out;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lautdreher
