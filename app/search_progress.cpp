@@ -1,7 +1,9 @@
-// The figure of the search line, and the clipping of a line to the window.
+// The search line as the console draws it, its figure, and the clipping of a line to the
+// window.
 #include "app/search_progress.h"
 
 #include "app/lautdreher.h"
+#include "lib/qv_konsole.h"
 #include "lib/qv_utils.h"
 #include "rtl/format.h"
 
@@ -15,6 +17,34 @@ rtl::Text ClipToWindow(rtl::TextView text, int32_t column, int32_t width) {
   const int64_t room = static_cast<int64_t>(width) - column + 1;
   if (room <= 0) return rtl::Text();
   return rtl::Text(text.substr(0, static_cast<size_t>(room)));
+}
+
+void ConsoleProgress::Start() {
+  qv::WriteText(u"Suche Wörter...");
+  column_ = qv::CursorColumn();
+  row_ = qv::CursorRow();
+  // The initial figure is fixed text with a comma, whatever the locale says.
+  qv::WriteText(u"0,00%");
+}
+
+bool ConsoleProgress::AbortPoll() {
+  if (!qv::EscapePressed()) return false;
+  qv::SetCursor(static_cast<int16_t>(column_), static_cast<int16_t>(row_));
+  qv::ClearToLineEnd();
+  qv::WriteLine(u"Abbruch.");
+  State().UserAborted = true;
+  return true;
+}
+
+void ConsoleProgress::Update(int64_t processed, int64_t analysed, int32_t results) {
+  qv::SetCursor(static_cast<int16_t>(column_), static_cast<int16_t>(row_));
+  qv::WriteText(ProgressText(processed, analysed, results));
+}
+
+void ConsoleProgress::Complete() {
+  qv::SetCursor(static_cast<int16_t>(column_), static_cast<int16_t>(row_));
+  qv::ClearToLineEnd();
+  qv::WriteLine(u"OK.");
 }
 
 LookupMode RequestedLookup() {

@@ -26,41 +26,6 @@ constexpr char16_t kSearching[] = u"Suche Wörter...";
 constexpr int32_t kSearchingColumns = 15;
 constexpr char16_t kFirstFigure[] = u"0,00%";  // fixed text with a comma, whatever the locale
 
-// The plain steps, as on the Windows console, for output that is no terminal.
-class PlainProgress : public SearchProgress {
- public:
-  void Start() override {
-    qv::WriteText(kSearching);
-    column_ = qv::CursorColumn();
-    row_ = qv::CursorRow();
-    qv::WriteText(kFirstFigure);
-  }
-
-  bool AbortPoll() override {
-    if (!qv::EscapePressed()) return false;
-    qv::SetCursor(static_cast<int16_t>(column_), static_cast<int16_t>(row_));
-    qv::ClearToLineEnd();
-    qv::WriteLine(u"Abbruch.");
-    State().UserAborted = true;
-    return true;
-  }
-
-  void Update(int64_t processed, int64_t analysed, int32_t results) override {
-    qv::SetCursor(static_cast<int16_t>(column_), static_cast<int16_t>(row_));
-    qv::WriteText(ProgressText(processed, analysed, results));
-  }
-
-  void Complete() override {
-    qv::SetCursor(static_cast<int16_t>(column_), static_cast<int16_t>(row_));
-    qv::ClearToLineEnd();
-    qv::WriteLine(u"OK.");
-  }
-
- private:
-  int32_t column_ = 0;
-  int32_t row_ = 0;
-};
-
 class TerminalProgress : public SearchProgress {
  public:
   ~TerminalProgress() override { qv::terminal::SetAutowrap(true); }
@@ -198,7 +163,8 @@ class TerminalProgress : public SearchProgress {
 
 bool FindPairs() {
   if (qv::ConsoleMissing()) {
-    PlainProgress progress;
+    // Redirected output: the plain steps, byte for byte those of the Windows console.
+    ConsoleProgress progress;
     return SearchPairs(*State().WordList, State().AnalysedCount, progress, RequestedLookup());
   }
   TerminalProgress progress;
