@@ -563,7 +563,9 @@ class ListMaker {
   std::mt19937_64 random_;
 };
 
-TEST(PairSearchProperty, SmallAndMediumRandomListsMatchThePlainSearch) {
+// 600 random lists of up to about 4000 lines under three collations, each also aborted
+// once when it is long enough, searched in `mode` by both searches.
+void ExpectRandomListsMatch(LookupMode mode) {
   const char* locales[] = {"", "de", "sv"};
   for (int round = 0; round < 600; ++round) {
     CollationLocale locale(locales[round % 3]);
@@ -572,9 +574,13 @@ TEST(PairSearchProperty, SmallAndMediumRandomListsMatchThePlainSearch) {
     const std::vector<Text> input = maker.Lines(count);
     const std::string what =
         "round " + std::to_string(round) + " locale '" + locales[round % 3] + "'";
-    ExpectSameOutcome(input, what);
-    if (count > 1000) ExpectSameOutcome(input, what + " abort", round % 4);
+    ExpectSameOutcome(input, what, -1, mode);
+    if (count > 1000) ExpectSameOutcome(input, what + " abort", round % 4, mode);
   }
+}
+
+TEST(PairSearchProperty, SmallAndMediumRandomListsMatchThePlainSearch) {
+  ExpectRandomListsMatch(LookupMode::kEarlyStop);
 }
 
 // Families of words under their own consonant prefix, so that the plain search stays quick
@@ -647,17 +653,7 @@ std::vector<Text> FamilyList(uint64_t seed, int candidates, bool few_lookups = f
 }
 
 TEST(PairSearchProperty, CompleteSearchMatchesThePlainScanWithoutEarlyStop) {
-  const char* locales[] = {"", "de", "sv"};
-  for (int round = 0; round < 600; ++round) {
-    CollationLocale locale(locales[round % 3]);
-    ListMaker maker(static_cast<uint64_t>(round));
-    const int count = round % 20 == 19 ? 1000 + round * 5 : round % 80;
-    const std::vector<Text> input = maker.Lines(count);
-    const std::string what =
-        "round " + std::to_string(round) + " locale '" + locales[round % 3] + "'";
-    ExpectSameOutcome(input, what, -1, LookupMode::kComplete);
-    if (count > 1000) ExpectSameOutcome(input, what + " abort", round % 4, LookupMode::kComplete);
-  }
+  ExpectRandomListsMatch(LookupMode::kComplete);
   struct Case {
     uint64_t seed;
     int candidates;
