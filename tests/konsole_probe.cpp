@@ -39,8 +39,9 @@ void Step(const std::string& step) {
   } else if (name == "line") {
     qv::WriteLine(rtl::Utf8ToText(value));
   } else if (name == "cursor") {
-    const int32_t column = qv::CursorColumn();
-    const int32_t row = qv::CursorRow();
+    int32_t column = 0;
+    int32_t row = 0;
+    qv::CursorPosition(column, row);
     Report("cursor=" + std::to_string(column) + "," + std::to_string(row));
   } else if (name == "metrics") {
     Report("missing=" + std::to_string(qv::ConsoleMissing()) +
