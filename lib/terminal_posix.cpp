@@ -94,28 +94,20 @@ void ChooseKeyboard() {
     g_keyboard_fd = STDIN_FILENO;
     return;
   }
-  struct stat output {};
-  if (!g_output_is_terminal || ::fstat(STDOUT_FILENO, &output) != 0 ||
-      ::tcgetsid(STDOUT_FILENO) != ::getsid(0)) {
-    return;
-  }
+  if (!g_output_is_terminal || ::tcgetsid(STDOUT_FILENO) != ::getsid(0)) return;
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;
-  if (!SameTerminal(fd, output)) {
-    ::close(fd);
-    return;
-  }
   g_keyboard_fd = fd;
   g_keyboard_fd_owned = true;
 }
 
 // The answer to a cursor query comes back on the output's terminal: readable when that is
-// the keyboard. When standard input is another terminal, nobody answers there and the
-// position stays unknown.
+// the keyboard (always so for /dev/tty, chosen as the output's terminal). When standard
+// input is another terminal, nobody answers there and the position stays unknown.
 void ChooseReportSource() {
   struct stat output {};
   if (!g_cursor_control || g_keyboard_fd < 0 || ::fstat(STDOUT_FILENO, &output) != 0) return;
-  if (SameTerminal(g_keyboard_fd, output)) g_report_fd = g_keyboard_fd;
+  if (g_keyboard_fd_owned || SameTerminal(g_keyboard_fd, output)) g_report_fd = g_keyboard_fd;
 }
 
 using Clock = std::chrono::steady_clock;

@@ -147,16 +147,17 @@ tty_normal_run() {
   screen | grep -qx 'Suche Wörter\.\.\.OK\.' || fail "no line 'Suche Wörter...OK.'"
   [ -s "$W/out.txt" ] || fail "no result file"
   expect_modes_restored
-  # Each of the 21 updates and the closing OK. return to the remembered position, right
-  # behind "Suche Wörter..." (column 16) on the search line.
-  local row moves figures
-  row=$(screen | grep -n '^Suche Wörter' | cut -d: -f1)
+  # Each of the 21 updates and the closing OK. go to the column right behind "Suche
+  # Wörter..." along the cursor's row (CR, 15 forward), never to a row and column.
+  local moves figures
   wait_recorded "Analysiert:"
-  moves=$(grep -ao $'\e\\['"$row"';16H' "$W/raw" | wc -l)
-  figures=$(grep -aoE '[0-9]+\.[0-9]{2}% \([0-9]+\)' "$W/raw" | wc -l)
+  moves=$(grep -ao $'\r\e\\[15C' "$W/raw" | wc -l)
+  figures=$(grep -aoE $'\r\e\\[15C[0-9]+\\.[0-9]{2}% \\([0-9]+\\)\r' "$W/raw" | wc -l)
   [ "$figures" = 21 ] || fail "expected 21 progress figures written, got $figures"
-  [ "$moves" = 22 ] || fail "expected 22 moves to row $row column 16, got $moves"
-  grep -aq $'\e\\[6n' "$W/raw" || fail "the cursor position was never asked for"
+  [ "$moves" = 22 ] || fail "expected 22 moves to column 16, got $moves"
+  grep -aqE $'\e\\[[0-9]+;[0-9]+H' "$W/raw" && fail "a move to a row and column was written"
+  # One query for the line's position: column and row come from one answer.
+  [ "$(grep -ao $'\e\\[6n' "$W/raw" | wc -l)" = 1 ] || fail "not one cursor query"
 }
 
 tty_escape_during_search() {
@@ -303,16 +304,20 @@ $expected"
 }
 
 tty_standard_input_redirected() {
-  # Standard input is no terminal: no keyboard (WaitForKey returns at once), the modes
-  # stay untouched, and the cursor report still comes from the output's terminal.
-  write_pane "$PROBE" metrics text=Ab cursor pending wait escape "< /dev/null"
+  # Standard input is no terminal, the output is the controlling terminal: the keys come
+  # from that terminal (/dev/tty) in the program's modes, restored at the end, and the
+  # cursor report comes from there too.
+  write_pane "$PROBE" metrics text=Ab cursor pending touch=ready wait escape "< /dev/null"
   start_terminal
   go
+  wait_file "$W/ready" 30
+  expect_program_modes
+  type_bytes c3 a4
   wait_file "$W/status" 30
   wait_screen '^escape=0$' 30
   local expected got
   expected=$(printf '%s\n' "missing=0 width=100 height=30" "Abcursor=3,2" "pending=0" \
-    "key=U+0000" "escape=0")
+    "key=U+00E4" "escape=0")
   got=$(screen | grep -v '^Pane is dead' | sed '/^$/d')
   [ "$got" = "$expected" ] || fail "screen:
 $got
@@ -350,7 +355,8 @@ joined_screen() {
 # window (wider lines wrap and are joined again by joined_screen).
 expected_screen() {
   local columns=$1 ok='Suche Wörter...OK.'
-  (cd "$W" && env LC_ALL=C.UTF-8 "$BIN" in.txt expected.out </dev/null >transcript 2>&1)
+  shift
+  (cd "$W" && env LC_ALL=C.UTF-8 "$BIN" in.txt expected.out "$@" </dev/null >transcript 2>&1)
   sed -e 's/\r$//' -e "s/^Suche Wörter\.\.\..*/${ok:0:$columns}/" \
     -e 's/"expected\.out"/"out.txt"/' "$W/transcript" | trim_end
 }
@@ -462,23 +468,95 @@ PANE
   expect_modes_restored
 }
 
+# An Escape abort's exit status, for the checks below that expect one.
+ESCAPE_STATUS=0
+
 tty_alt_key_during_search() {
-  # Alt+x (ESC x in one burst) is the key x, not Escape: the search goes on to its end.
+  # Alt+x (ESC x in one burst) typed while the figures run is the key x, not Escape: the
+  # search goes on to its end. The complete search (/A) keeps the figures running for
+  # seconds on this list.
   list slow >"$W/in.txt"
-  write_pane "$BIN" in.txt out.txt
+  write_pane "$BIN" in.txt out.txt /A
   start_terminal
   go
-  wait_screen "$SORTING"
-  kill -STOP "$(cat "$W/pid")"
-  screen | grep -Eq "$FIGURE|Suche Wörter\.\.\.OK\." && die "the search began before the key was sent"
+  wait_screen "$FIGURE"
   type_bytes 1b 78
-  kill -CONT "$(cat "$W/pid")"
   wait_file "$W/status"
   wait_screen '^Analysiert: '
   [ "$(cat "$W/status")" = 0 ] || fail "exit status $(cat "$W/status")"
   screen | grep -qx 'Suche Wörter\.\.\.OK\.' || fail "no 'Suche Wörter...OK.'"
   screen | grep -q 'abgebrochen' && fail "Alt+x aborted the search"
   [ -s "$W/out.txt" ] || fail "no result file"
+  expect_modes_restored
+}
+
+tty_keys_piled_up_during_sort() {
+  # Keys typed while the list is sorted pile up unread; at the first poll they are no Alt
+  # combination typed at once: an Escape among them aborts, whatever follows it.
+  list slow >"$W/in.txt"
+  local keys
+  for keys in "1b 0d" "1b 78" "61 1b" "1b 1b"; do
+    next_round
+    write_pane "$BIN" in.txt out.txt
+    start_terminal
+    go
+    wait_screen "$SORTING"
+    kill -STOP "$(cat "$W/pid")"
+    screen | grep -Eq "$FIGURE|Suche Wörter\.\.\.OK\." && die "the search began before the keys"
+    set -- $keys
+    type_bytes "$1"
+    sleep 1
+    type_bytes "$2"
+    kill -CONT "$(cat "$W/pid")"
+    wait_file "$W/status"
+    wait_screen '^Es wurde durch den Benutzer abgebrochen!$'
+    [ "$(cat "$W/status")" = "$ESCAPE_STATUS" ] || fail "$keys: exit status $(cat "$W/status")"
+    screen | grep -qx 'Suche Wörter\.\.\.Abbruch\.' || fail "$keys: no 'Suche Wörter...Abbruch.'"
+    [ -e "$W/out.txt" ] && fail "$keys: a result file was written"
+    expect_modes_restored
+  done
+}
+
+tty_keys_piled_up_or_typed_at_once() {
+  # The rule on the keyboard itself, polled every millisecond as the search polls it:
+  # Alt+x typed while it polls is no Escape; Escape and Enter typed a second apart
+  # before it polls are.
+  write_pane "$PROBE" touch=ready until=typed polls=3000 touch=ready2 until=typed2 polls=10
+  start_terminal
+  go
+  wait_file "$W/ready"
+  : >"$W/typed"
+  sleep 0.5
+  type_bytes 1b 78
+  wait_file "$W/ready2"
+  type_bytes 1b
+  sleep 1
+  type_bytes 0d
+  sleep 0.2
+  : >"$W/typed2"
+  wait_file "$W/status"
+  local got
+  got=$(screen | grep -v '^Pane is dead' | sed '/^$/d')
+  [ "$got" = "$(printf '%s\n' escape=0 escape=1)" ] || fail "screen: $got"
+  expect_modes_restored
+}
+
+tty_escape_with_standard_input_redirected() {
+  # The list comes from standard input; the keys come from the terminal: Escape aborts,
+  # and nothing of it is echoed.
+  list slow >"$W/in.txt"
+  write_pane "$BIN" /dev/stdin out.txt "< in.txt"
+  start_terminal
+  go
+  wait_screen "$SORTING"
+  expect_program_modes
+  type_bytes 1b
+  wait_file "$W/status"
+  wait_screen '^Es wurde durch den Benutzer abgebrochen!$'
+  [ "$(cat "$W/status")" = "$ESCAPE_STATUS" ] || fail "exit status $(cat "$W/status")"
+  screen | grep -qx 'Suche Wörter\.\.\.Abbruch\.' || fail "no 'Suche Wörter...Abbruch.'"
+  screen | grep -qF '^[' && fail "the Escape was echoed"
+  [ -e "$W/out.txt" ] && fail "a result file was written"
   expect_modes_restored
 }
 
@@ -621,3 +699,4 @@ if [ "$FAILED" != 0 ] && [ "$TMUX_STARTED" = 1 ]; then
   screen >&2
 fi
 exit "$FAILED"
+
