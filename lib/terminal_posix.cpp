@@ -197,9 +197,12 @@ void DecodeQueued() {
 // it stay in `bytes`; the answer itself is taken out.
 bool AskCursor(int fd, std::string& bytes, int32_t& column, int32_t& row) {
   const size_t from = bytes.size();
+  // Outstanding from now on: a signal that ends the program while it waits reads it away.
+  NoteAnswerPending(ModeSlot::kKeyboard, kLateReportMs);
   try {
     rtl::StdoutWriteBytes("\x1b[6n");
   } catch (const rtl::Exception&) {
+    NoteAnswerArrived();
     return false;  // the next text output reports the failure
   }
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kReportTimeoutMs);
@@ -207,11 +210,11 @@ bool AskCursor(int fd, std::string& bytes, int32_t& column, int32_t& row) {
   while (!FindCursorReport(bytes, from, report)) {
     // Once the time is up, what is already waiting is still read (without waiting).
     if (ReadSome(fd, MillisecondsUntil(deadline), bytes) <= 0) {
-      g_report_missing = true;
-      NoteAnswerPending(ModeSlot::kKeyboard, kLateReportMs - kReportTimeoutMs);
+      g_report_missing = true;  // and the answer stays outstanding
       return false;
     }
   }
+  NoteAnswerArrived();
   bytes.erase(report.start, report.length);
   column = report.column;
   row = report.row;

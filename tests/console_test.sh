@@ -406,7 +406,7 @@ tty_resize_during_sort() {
   # land on the search line, and no other line is touched.
   list slow >"$W/in.txt"
   local sizes
-  for sizes in "100 8 100 30" "100 30 18 10" "40 10 100 6"; do
+  for sizes in "100 8 100 30" "100 30 18 10" "40 10 100 6" "100 30 7 10" "100 30 19 10"; do
     set -- $sizes
     next_round
     write_pane "$BIN" in.txt out.txt
@@ -423,6 +423,40 @@ tty_resize_during_sort() {
     [ "$(cat "$W/status")" = 0 ] || fail "$sizes: exit status $(cat "$W/status")"
     expect_screen "$(expected_screen "$3")"
     expect_modes_restored
+  done
+}
+
+tty_resize_during_figures() {
+  # The window is resized while the figures run: shrunk and widened again 0.1 s later,
+  # widened alone, shrunk alone, each a few times over (a resize that races with a figure
+  # being written shows only now and then). The figures and "OK." stay on the search line,
+  # no copy of it is left behind, and no other line is touched. Each row: the window's
+  # size, then the sizes it takes one after another, 0.1 s apart.
+  list slow >"$W/in.txt"
+  local sizes repeat
+  for sizes in "60 12 18 8 60 12" "18 8 60 12" "60 12 18 8" "100 30 7 10 40 10"; do
+    for repeat in 1 2 3; do
+      set -- $sizes
+      next_round
+      write_pane "$BIN" in.txt out.txt /A
+      start_terminal_sized "$1" "$2"
+      shift 2
+      go
+      wait_screen "Suche Wörter\.\.\.[0-9]+\.[0-9]"
+      sleep "0.$repeat"
+      while [ $# -gt 0 ]; do
+        resize_terminal "$1" "$2"
+        final=$1
+        shift 2
+        [ $# -gt 0 ] && sleep 0.1
+      done
+      wait_file "$W/status"
+      wait_screen '^Analysiert'
+      screen | grep -q 'Suche Wörter\.\.\.OK' || fail "$sizes: the run ended before a resize"
+      [ "$(cat "$W/status")" = 0 ] || fail "$sizes: exit status $(cat "$W/status")"
+      expect_screen "$(expected_screen "$final" /A)"
+      expect_modes_restored
+    done
   done
 }
 
@@ -605,37 +639,166 @@ PANE
 }
 
 tty_late_cursor_report() {
-  # The terminal answers the cursor query only after the time-out. The answer is taken
-  # out of the input: it is no key, is not echoed, and the next reader of the terminal
-  # (here a shell command after the program) gets nothing of it, also when the program
-  # reads no key after the query and ends before the answer comes.
+  # The terminal answers the cursor query only after the time-out (0.7 s after it). The
+  # answer is taken out of the input: it is no key, is not echoed, and the next reader of
+  # the terminal (here a shell command after the program) gets nothing of it: also when the
+  # program reads no key after the query and ends before the answer comes, when it reads
+  # none until after its 2 s end wait (keys from /dev/tty too), and when Ctrl+C ends it
+  # while the answer is outstanding. Each row: Ctrl+C 0.3 s after the query (1) or not
+  # (0) | the steps after the query | the lines the terminal shows.
   command -v script >/dev/null 2>&1 || { echo "script is not installed: skipped"; exit 77; }
   cd "$W" || exit 1
-  local steps expected feeder status shown round=0
-  for steps in "until=answered sleep=300 pending escape|pending=0 escape=0" "|"; do
+  local row interrupt steps expected feeder status shown round=0
+  for row in "0|until=answered sleep=300 pending escape|Abcursor=0,0 pending=0 escape=0 end done" \
+    "0||Abcursor=0,0 end done" \
+    "0|sleep=3000|Abcursor=0,0 end done" \
+    "0|sleep=3000 </dev/null|Abcursor=0,0 end done" \
+    "1|line=missed|Abdone"; do
+    IFS='|' read -r interrupt steps expected <<<"$row"
     round=$((round + 1))
     mkdir "$W/late-$round" && cd "$W/late-$round" || exit 1
-    expected=$(printf '%s\n' Abcursor=0,0 ${steps#*|} end done)
     mkfifo keys
     (
       until grep -aq $'\e\\[6n' session 2>/dev/null; do sleep 0.05; done
-      sleep 0.7  # past the 500 ms time-out, well before the 2 s the program waits at its end
+      if [ "$interrupt" = 1 ]; then
+        sleep 0.3
+        printf '\003'
+        sleep 0.4
+      else
+        sleep 0.7  # past the 500 ms time-out, well before the 2 s the program waits at its end
+      fi
       printf '\033[3;9R'
       : >answered
-      sleep 6
+      sleep 8
     ) >keys &
     feeder=$!
-    # script gives its pseudo-terminal no size; without one there would be no console.
-    timeout 60 script -qfec "stty rows 24 cols 80; env LC_ALL=C.UTF-8 '$PROBE' text=Ab \
-cursor ${steps%|*} line=end; stty -icanon min 0 time 10; cat > next; echo done" \
+    # script gives its pseudo-terminal no size; without one there would be no console. The
+    # shell outlives a Ctrl+C that ends the program.
+    timeout 60 script -qfec "trap true INT; stty rows 24 cols 80; env LC_ALL=C.UTF-8 '$PROBE' \
+text=Ab cursor $steps line=end; stty -icanon min 0 time 10; cat > next; echo done" \
       /dev/null <keys >session 2>&1
     status=$?
     kill "$feeder" 2>/dev/null
-    [ "$status" = 0 ] || fail "$steps: script ended with $status"
+    [ "$status" = 0 ] || fail "$row: script ended with $status"
     shown=$(tr -d '\r' <session | sed 's/\x1b\[6n//g')
-    [ "$shown" = "$expected" ] || fail "$steps: terminal showed: $(cat -A session)"
-    [ -e next ] || fail "$steps: the next reader never ran"
-    [ -s next ] && fail "$steps: the next reader got: $(cat -A next)"
+    [ "$shown" = "$(printf '%s\n' $expected)" ] || fail "$row: terminal showed: $(cat -A session)"
+    [ -e next ] || fail "$row: the next reader never ran"
+    [ -s next ] && fail "$row: the next reader got: $(cat -A next)"
+  done
+}
+
+tty_output_into_pager() {
+  # The output goes into a pager that reads its keys from the terminal and saves and
+  # restores the modes it finds, as pagers do (a stand-in here). The program leaves the
+  # keyboard and its modes to it: a key reaches the pager at once, without Enter, and the
+  # shell has its own modes back afterwards.
+  list slow >"$W/in.txt"
+  cat >"$W/pager.sh" <<'PAGER'
+saved=$(stty -g </dev/tty)
+stty -icanon -echo min 1 time 0 </dev/tty
+cat >paged
+: >pager_ready
+dd bs=1 count=1 </dev/tty >key 2>/dev/null
+stty "$saved" </dev/tty
+PAGER
+  write_pane "$BIN" in.txt out.txt "| (sleep 0.3; sh pager.sh)"
+  start_terminal
+  go
+  wait_file "$W/pager_ready"
+  grep -aq '^Analysiert: ' "$W/paged" || fail "the pager did not get the whole output"
+  type_bytes 71
+  local tries=30
+  while [ ! -s "$W/status" ] && [ "$tries" -gt 0 ]; do sleep 0.1; tries=$((tries - 1)); done
+  [ -s "$W/status" ] || die "the pager did not take the key without Enter"
+  [ "$(cat "$W/key")" = q ] || fail "the pager got: $(cat -A "$W/key")"
+  expect_modes_restored
+}
+
+tty_modes_changed_by_another_program() {
+  # Another program sets other modes while this one runs (as a pager does that it writes
+  # to): at the end the program leaves them alone instead of putting back what it found.
+  write_pane "$PROBE" touch=ready until=changed
+  start_terminal
+  go
+  wait_file "$W/ready"
+  expect_program_modes
+  stty -F "$PANE_TTY" -icanon -echo min 1 time 5
+  local theirs
+  theirs=$(stty -F "$PANE_TTY" -g)
+  : >"$W/changed"
+  wait_file "$W/after"
+  [ "$(cat "$W/after")" = "$theirs" ] ||
+    fail "modes after the end $(cat "$W/after"), the other program's were $theirs"
+}
+
+tty_terminal_without_sequences() {
+  # TERM unset or "dumb": no escape sequence and no query goes out. In a terminal the
+  # search line still ends as "Suche Wörter...OK." (each step rewrites it after a CR);
+  # under a terminal that would never answer a query, a short run does not wait for one.
+  list progress 20001 >"$W/in.txt"
+  local term
+  for term in "TERM=dumb" "-u TERM"; do
+    next_round
+    write_pane env "$term" "$BIN" in.txt out.txt
+    start_terminal
+    record_output
+    go
+    wait_file "$W/status"
+    wait_screen '^Analysiert'
+    [ "$(cat "$W/status")" = 0 ] || fail "$term: exit status $(cat "$W/status")"
+    wait_recorded "Analysiert:"
+    LC_ALL=C grep -aq $'\e' "$W/raw" && fail "$term: an escape sequence was written"
+    expect_screen "$(expected_screen 100)"
+    expect_modes_restored
+  done
+  command -v script >/dev/null 2>&1 || return
+  list progress 2001 >"$W/small.txt"
+  local feeder elapsed
+  cd "$W" || exit 1
+  mkfifo silent
+  for term in "TERM=dumb" "-u TERM"; do
+    sleep 8 >silent &
+    feeder=$!
+    timeout 60 script -qfec "stty rows 24 cols 80; start=\$(date +%s%N); env $term \
+LC_ALL=C.UTF-8 '$BIN' small.txt o.txt; echo ms=\$(((\$(date +%s%N) - start) / 1000000))" \
+      /dev/null <silent >session 2>&1
+    kill "$feeder" 2>/dev/null
+    elapsed=$(tr -d '\r' <session | sed -n 's/^ms=//p')
+    [ -n "$elapsed" ] && [ "$elapsed" -lt 1500 ] || fail "$term: the run took ${elapsed:-?} ms"
+    grep -aq 'Suche Wörter\.\.\.OK\.' session || fail "$term: $(cat -A session)"
+    LC_ALL=C grep -aq $'\e' session && fail "$term: an escape sequence was written"
+  done
+}
+
+tty_background_job() {
+  # A run in the background, as `lautdreher ... </dev/null & wait` in a shell with job
+  # control: autowrap stays as it is for the job in front, and the search line ends
+  # whole, "OK." included, also where it fills the row exactly.
+  list progress 20001 >"$W/in.txt"
+  local columns
+  for columns in 18 100; do
+    next_round
+    cat >"$W/pane.sh" <<PANE
+cd "$W"
+set -m
+stty -g > before
+while [ ! -e go ]; do sleep 0.05; done
+env LC_ALL=C.UTF-8 "$BIN" in.txt out.txt </dev/null &
+set +m
+wait \$!
+echo \$? > status
+stty -g > after
+PANE
+    start_terminal_sized "$columns" 30
+    record_output
+    go
+    wait_file "$W/status"
+    wait_screen '^Analysiert'
+    [ "$(cat "$W/status")" = 0 ] || fail "$columns: exit status $(cat "$W/status")"
+    wait_recorded "Analysiert:"
+    grep -aqF $'\e[?7l' "$W/raw" && fail "$columns: autowrap switched off in the background"
+    expect_screen "$(expected_screen "$columns")"
+    expect_modes_restored
   done
 }
 
