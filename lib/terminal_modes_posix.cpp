@@ -24,7 +24,7 @@ struct Slot {
   volatile sig_atomic_t applied = 0;
 };
 
-Slot g_slots[2];
+Slot g_slots[1];
 volatile sig_atomic_t g_guarding = 0;
 volatile sig_atomic_t g_autowrap_off = 0;
 volatile sig_atomic_t g_screen_epoch = 0;
@@ -138,7 +138,6 @@ void RestoreAll() {
     Write(g_line_end, static_cast<size_t>(g_line_end_length));
     g_line_end_length = 0;
   }
-  Restore(Get(ModeSlot::kReport));
   Restore(Get(ModeSlot::kKeyboard));
   if (g_autowrap_off) {
     static const char kAutowrapOn[] = "\x1b[?7h";

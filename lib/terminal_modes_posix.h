@@ -10,8 +10,8 @@
 
 namespace qv::terminal {
 
-// Standard input as the keyboard, and /dev/tty while a cursor query runs on it.
-enum class ModeSlot { kKeyboard, kReport };
+// The terminal the keys are read from: standard input, or /dev/tty when that is redirected.
+enum class ModeSlot { kKeyboard };
 
 // Non-canonical input without echo, Enter as CR; signal keys on or off.
 termios KeyboardModes(const termios& found, bool signal_keys);
