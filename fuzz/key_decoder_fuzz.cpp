@@ -144,7 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t at = where % (keys.size() + 1);
   while (at > 0 && !KeyBoundary(keys, at, options, expected)) --at;
   const std::string answer = "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "R";
-  const std::string stream = std::string(keys.substr(0, at)) + answer + std::string(keys.substr(at));
+  const std::string stream =
+      std::string(keys.substr(0, at)) + answer + std::string(keys.substr(at));
   FUZZ_CHECK(FindCursorReport(stream, 0, report), fuzz::Hex(stream));
   FUZZ_CHECK(report.start == at && report.length == answer.size() && report.row == row &&
                  report.column == column,

@@ -64,7 +64,8 @@ bool g_report_missing = false;  // a query went unanswered once
 
 std::string g_bytes;            // keyboard bytes read but not yet decoded
 bool g_bytes_piled_up = false;  // the bytes in g_bytes came in after a long unread spell
-std::chrono::steady_clock::time_point g_keyboard_looked;  // last time the keyboard was read
+// The last time the keyboard was looked at (read, or found empty).
+std::chrono::steady_clock::time_point g_keyboard_looked;
 std::deque<KeyEvent> g_events;  // decoded key events not yet read
 
 bool SameTerminal(int fd, const struct stat& output) {
@@ -169,8 +170,8 @@ int ReadKeyboard(int timeout_ms) {
   // Bytes that were already there when the program looked after a long while; a blocking
   // read that waited for them got them as they were typed.
   if (n > 0 && was_empty) {
-    g_bytes_piled_up = timeout_ms == 0 && before - g_keyboard_looked >
-                                              std::chrono::milliseconds(kPiledUpMs);
+    g_bytes_piled_up =
+        timeout_ms == 0 && before - g_keyboard_looked > std::chrono::milliseconds(kPiledUpMs);
   }
   g_keyboard_looked = Clock::now();
   DropLateReport(g_bytes);
