@@ -329,7 +329,9 @@ void Startup(KonsoleState& state) {
 void Shutdown() {
   SetAutowrap(true);
   // A late answer is read away with the program's modes still in effect: not echoed, and
-  // not left for the next program that reads the terminal.
+  // not left for the next program that reads the terminal. It may be among the keys read
+  // but not decoded yet.
+  DropLateReport(g_bytes);
   AwaitPendingAnswer();
   ReleaseModes(ModeSlot::kKeyboard);
   UninstallModeGuards();
