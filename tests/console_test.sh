@@ -697,7 +697,7 @@ tty_output_into_pager() {
 saved=$(stty -g </dev/tty)
 stty -icanon -echo min 1 time 0 </dev/tty
 cat >paged
-: >pager_ready
+echo ready >pager_ready
 dd bs=1 count=1 </dev/tty >key 2>/dev/null
 stty "$saved" </dev/tty
 PAGER
