@@ -419,7 +419,7 @@ tty_resize_during_sort() {
     sleep 0.3
     kill -CONT "$(cat "$W/pid")"
     wait_file "$W/status"
-    wait_screen '^Analysiert'
+    wait_screen '^Analysi'  # as much as 7 columns show of the summary
     [ "$(cat "$W/status")" = 0 ] || fail "$sizes: exit status $(cat "$W/status")"
     expect_screen "$(expected_screen "$3")"
     expect_modes_restored
@@ -442,7 +442,8 @@ tty_resize_during_figures() {
       start_terminal_sized "$1" "$2"
       shift 2
       go
-      wait_screen "Suche Wörter\.\.\.[0-9]+\.[0-9]"
+      # The first figure, whole or cut ("12." in 18 columns); not the initial "0,00%".
+      wait_screen "Suche Wörter\.\.\.[0-9]+\."
       sleep "0.$repeat"
       while [ $# -gt 0 ]; do
         resize_terminal "$1" "$2"
