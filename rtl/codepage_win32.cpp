@@ -9,6 +9,7 @@
 #include "rtl/codepage.h"
 #include "rtl/codepage_win32.h"
 #include "rtl/exceptions.h"
+#include "rtl/utf8.h"
 
 namespace rtl {
 namespace {
@@ -108,5 +109,14 @@ std::string EncodeAnsi(TextView text) {
   if (text.empty()) return std::string();
   return EncodeCodePage(CodePage(), text);
 }
+
+// Other tools on Windows read UTF-8 as well; the plain result is the same file on both
+// platforms for a UTF-8 locale.
+std::string EncodeToolText(TextView text, int32_t& substituted) {
+  substituted = CountLoneSurrogates(text);
+  return EncodeUtf8(text);
+}
+
+Text ToolTextEncodingName() { return u"UTF-8"; }
 
 }  // namespace rtl
