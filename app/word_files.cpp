@@ -8,6 +8,7 @@
 #include "rtl/file_io.h"
 #include "rtl/format.h"
 #include "rtl/standard_streams.h"
+#include "rtl/stdout_writer.h"
 #include "rtl/system.h"
 #include "rtl/text_file.h"
 
@@ -70,6 +71,7 @@ bool SaveOutputFile() {
   }
   WriteLine(u"OK.");
   if (substituted > 0) {
+    rtl::StdoutFlush();  // the warning follows the save line, also on a shared stream
     rtl::WriteDiagnostic(rtl::Format(
         u"Warnung: %d Zeichen sind im Zeichensatz %s nicht darstellbar und wurden in der "
         u"Outdatei ersetzt.",

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,7 +50,36 @@ void DivertConsoleToStandardError() {
   }
 }
 
+namespace {
+
+// While the word list is typed on the terminal that is standard input, the terminal
+// reads lines with echo, so that Ctrl+D ends the list; the console's keyboard modes (no
+// echo, single keys) are put back afterwards, also when reading fails.
+class LineInput {
+ public:
+  LineInput() {
+    if (::isatty(STDIN_FILENO) != 1 || ::tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+    if ((saved_.c_lflag & ICANON) != 0 && (saved_.c_lflag & ECHO) != 0) return;
+    termios lines = saved_;
+    lines.c_lflag |= ICANON | ECHO;
+    lines.c_iflag |= ICRNL;
+    changed_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &lines) == 0;
+  }
+  ~LineInput() {
+    if (changed_) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+  }
+  LineInput(const LineInput&) = delete;
+  LineInput& operator=(const LineInput&) = delete;
+
+ private:
+  termios saved_{};
+  bool changed_ = false;
+};
+
+}  // namespace
+
 std::string ReadStandardInput() {
+  const LineInput line_input;
   std::string bytes;
   char chunk[1 << 16];
   for (;;) {
