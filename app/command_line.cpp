@@ -154,6 +154,17 @@ CheckOutcome CheckCommandLine() {
     RefuseInput(Format(u"Die Indatei \"%s\" ist leer!", {input}));
     return CheckOutcome::kRefused;
   }
+  if (output_is_stream) return CheckOutcome::kRun;
+  // A result that cannot be saved where it is named is refused before the list is
+  // loaded and searched: a folder, or a name in a folder that does not exist.
+  if (rtl::EntryKindOf(output) == rtl::EntryKind::Directory) {
+    RefuseInput(Format(u"Die Outdatei \"%s\" ist ein Ordner!", {output}));
+    return CheckOutcome::kRefused;
+  }
+  if (rtl::EntryKindOf(rtl::FolderOfName(output)) != rtl::EntryKind::Directory) {
+    RefuseInput(Format(u"Der Ordner der Outdatei \"%s\" existiert nicht!", {output}));
+    return CheckOutcome::kRefused;
+  }
   return CheckOutcome::kRun;
 }
 
