@@ -58,6 +58,7 @@ const std::string kHelp =
     "Outdatei    =  Zu erstellende Datei mit \u00fcbereinstimmenden W\u00f6rtern.\r\n"
     "/? oder /H  =  Zeigt diese Hilfe.\r\n"
     "/A          =  Findet alle Paare (vollst\u00e4ndige Suche).\r\n"
+    "/T          =  Schreibt nur die Paare (Wort TAB Partner, f\u00fcr Skripte).\r\n"
     "\r\n"
     "Beispiel: lautdreher words.txt words.out\r\n"
     "\r\n";
@@ -257,55 +258,74 @@ std::string Lines(const std::vector<std::string>& rows) {
   return text;
 }
 
-// In a window of 10 rows the help stops before its 4th and its 11th line (the empty line
-// after /A) until a key is pressed; the key is not echoed, and nothing more appears while
-// the program waits.
+// In a window of 10 rows the help stops before its 4th and its 11th line (the /T line)
+// until a key is pressed; the key is not echoed, and nothing more appears while
+// the program waits. Asked for with --help it pages the same way, and ends without a
+// refusal.
 TEST(HelpScreen, PagesOnARealTerminalAndContinuesOnAKey) {
-  TempDir dir;
-  TmuxWindow window(dir.path(), "env LC_ALL=C.UTF-8 " + ShellQuote(e2e::BinaryPath()), 10);
-  const std::string prompt = "Taste dr\u00fccken zum Fortsetzen...";
-  const std::string line3 =
-      "der Liste gesucht. Alle gefundenen W\u00f6rter werden in die Outdatei gespeichert.";
-  auto ends_with_prompt = [&](const std::vector<std::string>& screen) {
-    return !screen.empty() && screen.back() == prompt;
+  struct Case {
+    const char* args;
+    const char* ending;  // after the help's example line, up to the last text on screen
+    const char* status;
+  } cases[] = {
+      {"", "\n\nEs muss In- und Outdatei angegeben werden!", "2\n"},
+      {" --help", "", "0\n"},
+      {" -h", "", "0\n"},
   };
+  for (const Case& c : cases) {
+    TempDir dir;
+    TmuxWindow window(dir.path(),
+                      "env LC_ALL=C.UTF-8 " + ShellQuote(e2e::BinaryPath()) + c.args, 10);
+    const std::string prompt = "Taste dr\u00fccken zum Fortsetzen...";
+    const std::string line3 =
+        "der Liste gesucht. Alle gefundenen W\u00f6rter werden in die Outdatei gespeichert.";
+    auto ends_with_prompt = [&](const std::vector<std::string>& screen) {
+      return !screen.empty() && screen.back() == prompt;
+    };
 
-  std::vector<std::string> screen = window.WaitFor(ends_with_prompt);
-  ASSERT_TRUE(ends_with_prompt(screen)) << Lines(screen);
-  ASSERT_EQ(9u, screen.size()) << Lines(screen);  // banner (5 rows), 3 help lines, prompt
-  EXPECT_EQ(line3, screen[7]);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(Lines(screen), Lines(window.Screen())) << "the help went on without a key";
+    std::vector<std::string> screen = window.WaitFor(ends_with_prompt);
+    ASSERT_TRUE(ends_with_prompt(screen)) << c.args << "\n" << Lines(screen);
+    ASSERT_EQ(9u, screen.size()) << Lines(screen);  // banner (5 rows), 3 help lines, prompt
+    EXPECT_EQ(line3, screen[7]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Lines(screen), Lines(window.Screen())) << "the help went on without a key";
 
-  window.SendKey("x");
-  screen = window.WaitFor([&](const std::vector<std::string>& s) {
-    return ends_with_prompt(s) && s.size() == 10 && s[0] == line3;
-  });
-  EXPECT_EQ(line3 + "\n" + prompt +
-                "\n"
-                "\n"
-                "Syntax: lautdreher <Indatei> <Outdatei> [/?|/H]\n"
-                "\n"
-                "Indatei     =  Einzulesende Datei mit W\u00f6rtern.\n"
-                "Outdatei    =  Zu erstellende Datei mit \u00fcbereinstimmenden W\u00f6rtern.\n"
-                "/? oder /H  =  Zeigt diese Hilfe.\n"
-                "/A          =  Findet alle Paare (vollst\u00e4ndige Suche).\n" +
-                prompt + "\n",
-            Lines(screen));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(Lines(screen), Lines(window.Screen())) << "the help went on without a key";
-  EXPECT_EQ("", window.ExitStatus());
+    window.SendKey("x");
+    screen = window.WaitFor([&](const std::vector<std::string>& s) {
+      return ends_with_prompt(s) && s.size() == 10 && s[0] == line3;
+    });
+    EXPECT_EQ(line3 + "\n" + prompt +
+                  "\n"
+                  "\n"
+                  "Syntax: lautdreher <Indatei> <Outdatei> [/?|/H]\n"
+                  "\n"
+                  "Indatei     =  Einzulesende Datei mit W\u00f6rtern.\n"
+                  "Outdatei    =  Zu erstellende Datei mit \u00fcbereinstimmenden W\u00f6rtern.\n"
+                  "/? oder /H  =  Zeigt diese Hilfe.\n"
+                  "/A          =  Findet alle Paare (vollst\u00e4ndige Suche).\n" +
+                  prompt + "\n",
+              Lines(screen))
+        << c.args;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Lines(screen), Lines(window.Screen())) << "the help went on without a key";
+    EXPECT_EQ("", window.ExitStatus());
 
-  window.SendKey("Enter");
-  window.WaitFor([&](const std::vector<std::string>&) { return !window.ExitStatus().empty(); });
-  EXPECT_EQ("0\n", window.ExitStatus());
-  const std::string text = Lines(window.Screen());
-  EXPECT_NE(std::string::npos, text.find(prompt + "\n"
-                                                  "\n"
-                                                  "Beispiel: lautdreher words.txt words.out\n"
-                                                  "\n"
-                                                  "Es muss In- und Outdatei angegeben werden!\n"))
-      << text;
+    window.SendKey("Enter");
+    window.WaitFor([&](const std::vector<std::string>&) { return !window.ExitStatus().empty(); });
+    EXPECT_EQ(c.status, window.ExitStatus()) << c.args;
+    const std::string help_end = prompt +
+                                 "\n"
+                                 "/T          =  Schreibt nur die Paare (Wort TAB Partner, "
+                                 "f\u00fcr Skripte).\n"
+                                 "\n"
+                                 "Beispiel: lautdreher words.txt words.out";
+    std::string text = Lines(window.Screen());
+    text = text.substr(0, text.find("Pane is dead"));  // tmux's note once the shell ended
+    text.erase(text.find_last_not_of('\n') + 1);
+    const size_t at = text.find(help_end);
+    ASSERT_NE(std::string::npos, at) << c.args << "\n" << text;
+    EXPECT_EQ(c.ending, text.substr(at + help_end.size())) << c.args;
+  }
 }
 
 }  // namespace
