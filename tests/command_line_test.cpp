@@ -135,6 +135,23 @@ TEST(CheckCommandLine, OutcomesOfTheBuiltProgram) {
        "Indatei: \"link.txt\"\r\nOutdatei: \"sub/out.txt\"\r\n",
        false,
        "sub/out.txt"},
+      // GNU-style options beside the switches; any other "-x" is refused like a switch, so
+      // a file named like an option is reached after "--" or by a path.
+      {{"--help"}, kHelp, false},
+      {{"-h", "in.txt", "out.txt"}, kHelp, false},
+      {{"-x"}, kHelp + "Der Parameter \"-x\" existiert nicht!\r\n", true},
+      {{"-A", "out.txt"}, kHelp + "Der Parameter \"-A\" existiert nicht!\r\n", true},
+      {{"in.txt", "out.txt", "--verbose"},
+       kHelp + "Der Parameter \"--verbose\" existiert nicht!\r\n",
+       true},
+      {{"--", "-A", "out.txt"}, "Indatei: \"-A\"\r\nOutdatei: \"out.txt\"\r\n", false, "out.txt"},
+      {{"./-A", "out.txt"}, "Indatei: \"./-A\"\r\n", false, "out.txt"},
+      {{"in.txt", "--", "-o"}, "Indatei: \"in.txt\"\r\nOutdatei: \"-o\"\r\n", false, "-o"},
+      {{"-", "out.txt"},
+       "Indatei: \"-\"\r\nOutdatei: \"out.txt\"\r\n\r\nLade Indatei \"-\"...OK.",
+       false,
+       "out.txt",
+       "Rabe\nReba\n"},
       // A pipe has no size: not refused as empty, the load step reads it.
       {{"/dev/stdin", "out.txt"},
        "Indatei: \"/dev/stdin\"\r\nOutdatei: \"out.txt\"\r\n\r\nLade Indatei \"/dev/stdin\"...OK.",
@@ -157,6 +174,7 @@ TEST(CheckCommandLine, OutcomesOfTheBuiltProgram) {
     }
     dir.Write("in.txt", "Rabe\r\nReba\r\n");
     dir.Write("one.txt", "x");
+    dir.Write("-A", "Rabe\r\nReba\r\n");
     dir.Write("empty.txt", "");
     ASSERT_EQ(0, ::mkdir(dir.File("sub").c_str(), 0777));
     ASSERT_EQ(0, ::symlink("in.txt", dir.File("link.txt").c_str()));
