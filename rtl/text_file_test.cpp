@@ -147,7 +147,8 @@ TEST(TextFile, PlainResultInASingleByteCodePageCountsSubstitutes) {
   list.Add(u"Rabe\u015D\tReba\u015D");
   list.Add(u"x\U0001F600");
   int32_t substituted = -1;
-  EXPECT_EQ("T\xE4" "bu\tTub\xE4\nRabe\x1A\tReba\x1A\nx\x1A\n", EncodePlainTextBytes(list, substituted));
+  EXPECT_EQ("T\xE4" "bu\tTub\xE4\nRabe\x1A\tReba\x1A\nx\x1A\n",
+            EncodePlainTextBytes(list, substituted));
   EXPECT_EQ(3, substituted);
   EXPECT_EQ(u"ISO-8859-1", ToolTextEncodingName());
   SetAnsiCodePage("UTF-8");
