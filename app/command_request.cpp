@@ -40,7 +40,7 @@ std::vector<Item> Items(const qv::CommandLineSource& command_line) {
       items.push_back({Item::Kind::kFile, token.text});
       continue;
     }
-    const qv::TParamClass pieces({token.text}, qv::TCharSet{'/'}, true);
+    const qv::TParamClass pieces({token.text}, qv::CommandLineSource{}, qv::TCharSet{'/'}, true);
     for (int32_t k = 1; k <= pieces.DateienCount(); ++k) {
       Text file = pieces.Dateien(k);
       const Item::Kind kind = IsOption(file) ? Item::Kind::kOption : Item::Kind::kFile;

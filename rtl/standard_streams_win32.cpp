@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "rtl/exceptions.h"
 #include "rtl/os_error.h"
@@ -21,12 +22,33 @@ HANDLE ResultHandle() { return g_diverted ? g_result : GetStdHandle(STD_OUTPUT_H
 
 bool Usable(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
 
-bool Identity(HANDLE h, BY_HANDLE_FILE_INFORMATION& info) {
-  return Usable(h) && GetFileInformationByHandle(h, &info) != 0;
+// Where an open file lives: its volume (0 when the system does not say) and its id.
+struct FileIdentity {
+  ULONGLONG volume = 0;
+  ULONGLONG id_low = 0;
+  ULONGLONG id_high = 0;
+};
+
+bool Identity(HANDLE h, FileIdentity& identity) {
+  if (!Usable(h)) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(h, &info)) {
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.id_low = (ULONGLONG{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    return true;
+  }
+  // Wine refuses the call above for a standard handle that is a redirected file, and
+  // gives its id, without the volume, only this way.
+  FILE_ID_INFO id_info;
+  if (!GetFileInformationByHandleEx(h, FileIdInfo, &id_info, sizeof id_info)) return false;
+  identity.volume = id_info.VolumeSerialNumber & 0xFFFFFFFFu;
+  std::memcpy(&identity.id_low, id_info.FileId.Identifier, 8);
+  std::memcpy(&identity.id_high, id_info.FileId.Identifier + 8, 8);
+  return true;
 }
 
 bool NamesHandle(TextView name, HANDLE stream) {
-  BY_HANDLE_FILE_INFORMATION of_stream;
+  FileIdentity of_stream;
   if (!Identity(stream, of_stream)) return false;
   const std::wstring wide(name.begin(), name.end());
   // No access asked for, every sharing allowed: only the identity is read.
@@ -34,12 +56,14 @@ bool NamesHandle(TextView name, HANDLE stream) {
       CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION of_file;
+  FileIdentity of_file;
   const bool ok = Identity(file, of_file);
   CloseHandle(file);
-  return ok && of_file.dwVolumeSerialNumber == of_stream.dwVolumeSerialNumber &&
-         of_file.nFileIndexHigh == of_stream.nFileIndexHigh &&
-         of_file.nFileIndexLow == of_stream.nFileIndexLow;
+  // A volume that one side does not know cannot tell the two apart.
+  const bool same_volume =
+      of_file.volume == of_stream.volume || of_file.volume == 0 || of_stream.volume == 0;
+  return ok && same_volume && of_file.id_low == of_stream.id_low &&
+         of_file.id_high == of_stream.id_high;
 }
 
 int LastIoResult() { return IoResultFromOsError(static_cast<int>(GetLastError())); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/e2e_support.h"
+#include "tests/tmux_window.h"
 
 namespace {
 
@@ -242,6 +243,34 @@ TEST(PlainResult, CharactersTheLocaleLacksAreCountedInOneWarning) {
   EXPECT_NE(std::string::npos,
             r.err.find(save_line + warning + "\r\nAnalysiert: 4 | Gefunden: 2\r\n"))
       << r.err;
+}
+
+// A list on standard input while the keyboard is a terminal: Escape, typed while the list
+// is still coming through the pipe, aborts the search at its first poll, because the keys
+// are read from the terminal and not from standard input.
+TEST(Pipeline, EscapeAbortsARunWhoseListComesFromStandardInput) {
+  TempDir dir;
+  dir.Write("w.txt", kList);
+  e2e::TmuxWindow window(dir.path(),
+                         "(sleep 2; cat w.txt) | env LC_ALL=C.UTF-8 " +
+                             e2e::ShellQuote(e2e::BinaryPath()) + " - w.out",
+                         24);
+  const auto shows = [](const std::string& text) {
+    return [text](const std::vector<std::string>& screen) {
+      return e2e::Lines(screen).find(text) != std::string::npos;
+    };
+  };
+  std::vector<std::string> screen = window.WaitFor(shows("Lade Indatei \"-\"..."));
+  ASSERT_TRUE(shows("Lade Indatei \"-\"...")(screen)) << e2e::Lines(screen);
+  window.SendKey("Escape");
+  screen =
+      window.WaitFor([&](const std::vector<std::string>&) { return !window.ExitStatus().empty(); });
+  EXPECT_EQ("130\n", window.ExitStatus()) << e2e::Lines(screen);
+  EXPECT_NE(std::string::npos,
+            e2e::Lines(screen).find("Lade Indatei \"-\"...OK.\nSuche W\u00f6rter...Abbruch.\n"
+                                    "Es wurde durch den Benutzer abgebrochen!\n"))
+      << e2e::Lines(screen);
+  EXPECT_FALSE(dir.Exists("w.out"));
 }
 
 }  // namespace

@@ -332,15 +332,24 @@ if grep -Eq $'EInOutError: E/A-Fehler (6|105)\r?$' "$dir.err"; then ok; else fai
 expect_missing w.out
 
 # Pipelines: "-" names standard input and standard output; with the result on standard
-# output the console goes to standard error. /T writes the pairs alone, in UTF-8 with LF,
+# output the console goes to standard error. Lists without a mark are in the ANSI code
+# page here, and so are their results (no mark). /T writes the pairs alone, in UTF-8 with LF,
 # the same bytes as the Linux build under a UTF-8 locale.
 start result-to-standard-output
 printf 'Rabe\nReba\n' >"$dir/w.txt"
 run_exe w.txt -
 expect_status 0
-expect_bytes "result" "$dir.out" '\xEF\xBB\xBFRabe \t Reba\r\n\r\nAnalysiert: 2 | Gefunden: 1\r\n'
+expect_bytes "result" "$dir.out" 'Rabe \t Reba\r\n\r\nAnalysiert: 2 | Gefunden: 1\r\n'
 tail -n 3 "$dir.err" >"$dir.err-tail"
 expect_bytes "console on standard error" "$dir.err-tail" 'Speichere Outdatei "-"...OK.\r\n\r\nAnalysiert: 2 | Gefunden: 1\r\n'
+
+# An output name that is the file standard output goes to counts as "-".
+start output-is-the-redirected-standard-output
+printf 'Rabe\nReba\n' >"$dir/w.txt"
+(cd "$dir" && wine "$exe" w.txt cap.txt >cap.txt 2>"$dir.err")
+status=$?
+expect_status 0
+expect_bytes "result alone" "$dir/cap.txt" 'Rabe \t Reba\r\n\r\nAnalysiert: 2 | Gefunden: 1\r\n'
 
 start list-from-standard-input
 printf 'Rabe\nReba\n' >"$dir/w.txt"
@@ -356,7 +365,7 @@ Speichere Outdatei "w.out"...OK.
 
 Analysiert: 2 | Gefunden: 1
 '
-expect_bytes "result" "$dir/w.out" '\xEF\xBB\xBFRabe \t Reba\r\n\r\nAnalysiert: 2 | Gefunden: 1\r\n'
+expect_bytes "result" "$dir/w.out" 'Rabe \t Reba\r\n\r\nAnalysiert: 2 | Gefunden: 1\r\n'
 
 start plain-result-both-streams
 printf '\xFF\xFEK\0a\0t\0e\0r\0\n\0K\0\xE4\0t\0h\0e\0\n\0K\0e\0t\0a\0r\0\n\0R\0a\0b\0e\0\n\0R\0E\0B\0A\0\n\0' >"$dir/w.txt"
@@ -397,7 +406,7 @@ start file-named-like-an-option
 printf 'Rabe\nReba\n' >"$dir/-A"
 run_exe -- -A w.out
 expect_status 0
-expect_bytes "result" "$dir/w.out" '\xEF\xBB\xBFRabe \t Reba\r\n\r\nAnalysiert: 2 | Gefunden: 1\r\n'
+expect_bytes "result" "$dir/w.out" 'Rabe \t Reba\r\n\r\nAnalysiert: 2 | Gefunden: 1\r\n'
 
 echo "$passed passed, $failed failed"
 ((failed == 0))
