@@ -90,10 +90,9 @@ TEST(CheckCommandLine, OutcomesOfTheBuiltProgram) {
       {{"/x", "/?"}, kHelp + "Der Parameter \"/X\" existiert nicht!\r\n", true},
       {{"in.txt", "out.txt", "/x"}, kHelp + "Der Parameter \"/X\" existiert nicht!\r\n", true},
       {{"/help"}, kHelp + "Der Parameter \"/Help\" existiert nicht!\r\n", true},
-      {{"C:/daten/w.txt", "out.txt"},
-       kHelp + "Der Parameter \"/Daten\" existiert nicht!\r\n",
-       true},
-      {{"in.txt/x", "out.txt"}, kHelp + "Der Parameter \"/X\" existiert nicht!\r\n", true},
+      // A slash after the first character makes one file name, never a glued switch.
+      {{"C:/daten/w.txt", "out.txt"}, "Die Indatei \"C:/daten/w.txt\" existiert nicht!\r\n", true},
+      {{"in.txt/x", "out.txt"}, "Die Indatei \"in.txt/x\" existiert nicht!\r\n", true},
       // /A chooses the complete search; the file arguments are then checked as without it.
       {{"/A"}, kWrongCount, true},
       {{"/A", "in.txt"}, kWrongCount, true},
