@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,54 @@ TEST(ReadCommandLine, SwitchesOptionsAndFiles) {
     EXPECT_EQ(c.plain, r.plain_result) << label;
     EXPECT_EQ(rtl::TextToUtf8(c.unknown), rtl::TextToUtf8(r.unknown)) << label;
   }
+}
+
+// Without options and "--" the reading gives what TParamClass gives for the whole command
+// line: the same file arguments in the same order, and the first switch decides as before.
+TEST(ReadCommandLine, AgreesWithTParamClassWithoutOptions) {
+  static const char16_t* const kPieces[] = {u"a", u"b",    u"/", u"|", u" ", u"?",
+                                            u"h", u"/tmp", u"x", u"-", u"A", u"t"};
+  std::mt19937 random(17);
+  int compared = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::vector<Text> arguments(random() % 5);
+    for (Text& argument : arguments) {
+      for (uint32_t n = random() % 6; n > 0; --n) argument += kPieces[random() % 12];
+    }
+    const qv::CommandLineSource source{arguments, FakeEntryKind};
+    const qv::TParamClass params({}, source, qv::TCharSet{'/'}, true);
+    std::vector<Text> files;
+    bool options = false;
+    for (int32_t k = 1; k <= params.DateienCount(); ++k) {
+      files.push_back(params.Dateien(k));
+      options = options || (files.back().size() > 1 && files.back()[0] == u'-');
+    }
+    for (const Text& argument : arguments) options = options || rtl::Trim(argument) == u"--";
+    if (options) continue;
+    ++compared;
+    const CommandRequest r = ReadCommandLine(source);
+    const std::string label = Label(arguments);
+    const Text first = params.Parameter(1);
+    if (first == u"/?" || first == u"/H") {
+      EXPECT_EQ(static_cast<int>(Kind::kHelp), static_cast<int>(r.kind)) << label;
+    } else if (!first.empty() && first != u"/A" && first != u"/T") {
+      EXPECT_EQ(static_cast<int>(Kind::kUnknownSwitch), static_cast<int>(r.kind)) << label;
+      EXPECT_EQ(rtl::TextToUtf8(first), rtl::TextToUtf8(r.unknown)) << label;
+    } else {
+      EXPECT_EQ(static_cast<int>(files.size() == 2 ? Kind::kRun : Kind::kWrongFileCount),
+                static_cast<int>(r.kind))
+          << label;
+      EXPECT_EQ(files, r.files) << label;
+      if (first == u"/T") {
+        EXPECT_TRUE(r.plain_result) << label;
+      } else if (first.empty()) {
+        EXPECT_FALSE(r.complete_search || r.plain_result) << label;
+      } else {  // "/A"
+        EXPECT_TRUE(r.complete_search) << label;
+      }
+    }
+  }
+  EXPECT_GT(compared, 10000);
 }
 
 }  // namespace
