@@ -47,8 +47,8 @@ std::string EncodeFileName(TextView text);
 Text DecodeUtf16(std::string_view bytes, bool big_endian);
 std::string EncodeUtf16(TextView text, bool big_endian);
 
-// Text for other tools (the plain result): the process code page on POSIX, UTF-8 on
-// Windows, whatever the console uses; never a byte-order mark. `substituted` receives the
+// Text for other tools (the plain result): in the process code page on POSIX (the
+// locale's codeset), in UTF-8 on Windows, where tools read UTF-8; never a byte-order mark. `substituted` receives the
 // number of characters the encoding cannot hold (a lone surrogate among them), each
 // written as the converter's substitution.
 std::string EncodeToolText(TextView text, int32_t& substituted);
