@@ -183,8 +183,9 @@ bool ReplaceWhole(TextView file_name, const std::string& target, const struct st
     // The owner and group first (a change of owner clears set-id bits), then the mode;
     // a process that may not give the file away keeps its own ownership.
     if (existing->st_uid != ::geteuid() || existing->st_gid != ::getegid()) {
-      if (::fchown(fd.get(), existing->st_uid, existing->st_gid) != 0) {
-        (void)::fchown(fd.get(), static_cast<uid_t>(-1), existing->st_gid);
+      if (::fchown(fd.get(), existing->st_uid, existing->st_gid) != 0 &&
+          ::fchown(fd.get(), static_cast<uid_t>(-1), existing->st_gid) != 0) {
+        // Neither: the new file keeps the process's own owner and group.
       }
     }
     if (::fchmod(fd.get(), existing->st_mode & 07777) != 0) error = errno;
@@ -237,10 +238,16 @@ void WriteWholeFile(TextView file_name, std::string_view bytes) {
     // folder, no permission) fails at the creation below with its reason.
     if (errno == ENOENT && ReplaceWhole(file_name, target, nullptr, bytes)) return;
   } else if (S_ISREG(info.st_mode) && info.st_nlink == 1) {
-    if (ReplaceWhole(file_name, target, &info, bytes)) return;
+    // A file the user may not write stays protected: a rename in a writable folder would
+    // replace it all the same, so it goes to the in-place write, which is refused.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 &&
+        ReplaceWhole(file_name, target, &info, bytes)) {
+      return;
+    }
   }
   // A device, a FIFO, a file with further hard links (a rename would part it from its
-  // other names), a folder (the creation fails), or a folder that takes no new file.
+  // other names), a write-protected file, a folder (the creation fails), or a folder that
+  // takes no new file.
   WriteInPlace(file_name, native, bytes);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -325,6 +326,28 @@ TEST(AtomicSave, FolderWithoutRoomForATemporaryFileIsWrittenInPlace) {
                              "' w.txt w.out >/dev/null 2>&1";
   EXPECT_EQ(0, std::system(script.c_str()));
   EXPECT_EQ(kTwoPairsResult, dir.Read("w.out"));
+  EXPECT_EQ((std::set<std::string>{"w.txt", "w.out"}), Entries(dir.path()));
+}
+
+// A result file the user may not write stays as it is, also in a folder where the user
+// could create a new file and rename it over the old one: the save fails as before.
+TEST(AtomicSave, WriteProtectedResultStaysProtected) {
+  if (::geteuid() != 0 || std::system("command -v setpriv >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "needs root and setpriv to run the program as another user";
+  }
+  TempDir dir;
+  ASSERT_EQ(0, ::chmod(dir.path().c_str(), 0777));
+  dir.Write("w.txt", kTwoPairs);
+  dir.Write("w.out", kEarlier);
+  ASSERT_EQ(0, ::chmod(dir.File("w.txt").c_str(), 0644));
+  ASSERT_EQ(0, ::chmod(dir.File("w.out").c_str(), 0444));
+  const std::string script = "cd '" + dir.path() + "' && setpriv --reuid=65534 --regid=65534 " +
+                             "--clear-groups env LC_ALL=C.UTF-8 '" + e2e::BinaryPath() +
+                             "' w.txt w.out >/dev/null 2>&1";
+  const int status = std::system(script.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(1, WEXITSTATUS(status));
+  EXPECT_EQ(kEarlier, dir.Read("w.out"));
   EXPECT_EQ((std::set<std::string>{"w.txt", "w.out"}), Entries(dir.path()));
 }
 
