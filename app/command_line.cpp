@@ -93,7 +93,7 @@ void ShowHelp(bool beep, HelpConsole& console) {
   page.HelpLine(u"");
 }
 
-bool CheckCommandLine() {
+CheckOutcome CheckCommandLine() {
   const qv::TParamClass params({}, qv::TCharSet{'/'}, true);
 
   ProgramState& state = State();
@@ -104,19 +104,19 @@ bool CheckCommandLine() {
     const Text first = params.Parameter(1);
     if (first == u"/?" || first == u"/H") {
       ShowHelp(false);
-      return false;
+      return CheckOutcome::kHelp;
     }
     if (first != u"/A") {
       ShowHelp(true);
       qv::WriteLine(Format(u"Der Parameter \"%s\" existiert nicht!", {first}));
-      return false;
+      return CheckOutcome::kRefused;
     }
     state.CompleteSearch = true;
   }
   if (params.DateienCount() != 2) {
     ShowHelp(true);
     qv::WriteLine(u"Es muss In- und Outdatei angegeben werden!");
-    return false;
+    return CheckOutcome::kRefused;
   }
 
   state.InputFileName = params.Dateien(1);
@@ -126,7 +126,7 @@ bool CheckCommandLine() {
 
   if (!rtl::FileExists(input)) {
     RefuseInput(Format(u"Die Indatei \"%s\" existiert nicht!", {input}));
-    return false;
+    return CheckOutcome::kRefused;
   }
   const Text output_path = rtl::ExpandFileName(output);
   const Text input_path = rtl::ExpandFileName(input);
@@ -134,14 +134,14 @@ bool CheckCommandLine() {
   // second path); writing the result there would destroy the word list being read.
   if (rtl::OrdinalCompare(output_path, input_path) == 0 || rtl::SameFile(input, output)) {
     RefuseInput(u"In- und Outdatei d\u00FCrfen nicht denselben Namen haben!");
-    return false;
+    return CheckOutcome::kRefused;
   }
   // A size of -1 (the file vanished meanwhile) is not "empty": the load step reports it.
   if (qv::FileSizeByName(input) == 0) {
     RefuseInput(Format(u"Die Indatei \"%s\" ist leer!", {input}));
-    return false;
+    return CheckOutcome::kRefused;
   }
-  return true;
+  return CheckOutcome::kRun;
 }
 
 }  // namespace lautdreher

@@ -7,6 +7,10 @@
 
 namespace lautdreher {
 
+// What the command-line checks decided: start the run, the help screen that was asked
+// for, or a refusal (help screen with a message, or a message alone).
+enum class CheckOutcome { kRun, kHelp, kRefused };
+
 // What the help screen needs from the console. The program uses the real console; tests
 // hand in their own window height and record what is written.
 class HelpConsole {

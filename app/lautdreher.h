@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "app/command_line.h"
 #include "rtl/string_list.h"
 #include "rtl/text.h"
 
@@ -20,23 +21,32 @@ struct ProgramState {
 };
 ProgramState& State();
 
+// Exit statuses: a script tells a saved result from a failed run, a refused command line
+// and an abort. An error that escapes the top-level handler also ends with kExitFailure.
+constexpr int kExitSuccess = 0;    // result file saved; help screen asked for
+constexpr int kExitFailure = 1;    // list not loaded, result not saved, error reported
+constexpr int kExitUsage = 2;      // command line refused
+constexpr int kExitAborted = 130;  // search aborted with Escape, as a shell shows Ctrl+C
+
 // The program body between module start-up and termination; gives the exit status.
 int ProgramBody();
-// The top-level handler around `body`: an error of the family, or any other error of the
-// standard library, is reported with a beep, a blank line and "class name: message";
-// gives 0. An error while the report is written passes on to the caller.
-int HandleErrors(void (*body)());
+// The top-level handler around `body`: gives what `body` gives; an error of the family,
+// or any other error of the standard library, is reported with a beep, a blank line and
+// "class name: message" and gives kExitFailure. An error while the report is written
+// passes on to the caller.
+int HandleErrors(int (*body)());
 
 void ShowBanner();
 void ShowFileNames();
-void Run();
+// The load, search, summary and save sequence; gives the exit status of the run.
+int Run();
 
 // Decimal digits with "." before every group of three from the right (1234567 -> 1.234.567).
 rtl::Text GroupedNumber(int64_t value);
 
-// True when the run may start; sets InputFileName and OutputFileName first, and
+// Whether the run may start; sets InputFileName and OutputFileName first, and
 // CompleteSearch when the first switch is /A.
-bool CheckCommandLine();
+CheckOutcome CheckCommandLine();
 
 // Each writes its console line and returns false after reporting a failure.
 bool LoadInputFile();

@@ -42,7 +42,7 @@ void ShowFileNames() {
   WriteLine(u"");
 }
 
-void Run() {
+int Run() {
   ProgramState& state = State();
   ShowFileNames();
   auto word_list = std::make_unique<rtl::StringList>();
@@ -54,18 +54,22 @@ void Run() {
 
   state.AnalysedCount = 0;
   state.UserAborted = false;
-  if (!LoadInputFile()) return;
+  if (!LoadInputFile()) return kExitFailure;
   if (!FindPairs()) {
-    if (state.UserAborted) WriteLine(u"Es wurde durch den Benutzer abgebrochen!");
-    return;
+    if (state.UserAborted) {
+      WriteLine(u"Es wurde durch den Benutzer abgebrochen!");
+      return kExitAborted;
+    }
+    return kExitFailure;
   }
   const int32_t pair_count = word_list->Count();
   if (word_list->Count() > 0) word_list->Add(u"");
   word_list->Add(rtl::Format(u"Analysiert: %s | Gefunden: %s",
                              {GroupedNumber(state.AnalysedCount), GroupedNumber(pair_count)}));
-  if (!SaveOutputFile()) return;
+  if (!SaveOutputFile()) return kExitFailure;
   WriteLine(u"");
   WriteLine(word_list->Get(word_list->Count() - 1));
+  return kExitSuccess;
 }
 
 namespace {
@@ -87,13 +91,21 @@ int ProgramBody() {
   } restore_error_mode{rtl::SetErrorMode(rtl::kFailCriticalErrors)};
   return HandleErrors([] {
     ShowBanner();
-    if (CheckCommandLine()) Run();
+    switch (CheckCommandLine()) {
+      case CheckOutcome::kRun:
+        return Run();
+      case CheckOutcome::kHelp:
+        return kExitSuccess;
+      case CheckOutcome::kRefused:
+        break;
+    }
+    return kExitUsage;
   });
 }
 
-int HandleErrors(void (*body)()) {
+int HandleErrors(int (*body)()) {
   try {
-    body();
+    return body();
   } catch (const rtl::Exception& error) {
     ReportError(error);
   } catch (const std::bad_alloc&) {
@@ -101,7 +113,7 @@ int HandleErrors(void (*body)()) {
   } catch (const std::exception& error) {
     ReportError(rtl::StandardError(error));
   }
-  return 0;
+  return kExitFailure;
 }
 
 }  // namespace lautdreher

@@ -24,7 +24,7 @@ struct HandlerOutcome {
 };
 
 // Runs the top-level handler around `body` in a child whose standard output is a file.
-HandlerOutcome RunHandler(void (*body)()) {
+HandlerOutcome RunHandler(int (*body)()) {
   char path[] = "/tmp/lautdreher-handler.XXXXXX";
   const int fd = ::mkstemp(path);
   HandlerOutcome outcome;
@@ -50,26 +50,31 @@ HandlerOutcome RunHandler(void (*body)()) {
 }
 
 // Every error of the standard library reaches the handler, reported as the family is.
-TEST(TopLevelHandler, ReportsFamilyAndStandardErrorsWithStatusZero) {
+// A reported error is a failed run (status 1); without an error the body's status stands.
+TEST(TopLevelHandler, ReportsFamilyAndStandardErrorsWithStatusOne) {
   struct Case {
-    void (*body)();
+    int (*body)();
     const char* out;
+    int status = 1;
   } cases[] = {
-      {[] { throw rtl::EInOutError(5); }, "\r\nEInOutError: Dateizugriff verweigert\r\n"},
-      {[] { throw std::bad_alloc(); }, "\r\nEOutOfMemory: Zu wenig Arbeitsspeicher\r\n"},
-      {[] { throw std::out_of_range("Index 7 au\u00dferhalb"); },
+      {[]() -> int { throw rtl::EInOutError(5); }, "\r\nEInOutError: Dateizugriff verweigert\r\n"},
+      {[]() -> int { throw std::bad_alloc(); }, "\r\nEOutOfMemory: Zu wenig Arbeitsspeicher\r\n"},
+      {[]() -> int { throw std::out_of_range("Index 7 au\u00dferhalb"); },
        "\r\nstd::out_of_range: Index 7 au\u00dferhalb\r\n"},
-      {[] { throw std::length_error("zu lang"); }, "\r\nstd::length_error: zu lang\r\n"},
-      {[] { throw std::runtime_error("kaputt"); }, "\r\nstd::runtime_error: kaputt\r\n"},
-      {[] { throw std::system_error(std::make_error_code(std::errc::io_error), "lesen"); },
+      {[]() -> int { throw std::length_error("zu lang"); }, "\r\nstd::length_error: zu lang\r\n"},
+      {[]() -> int { throw std::runtime_error("kaputt"); }, "\r\nstd::runtime_error: kaputt\r\n"},
+      {[]() -> int { throw std::system_error(std::make_error_code(std::errc::io_error), "lesen"); },
        "\r\nstd::system_error: lesen: Input/output error\r\n"},
-      {[] { (void)std::filesystem::file_size("/nonexistent/lautdreher"); },
+      {[]() -> int {
+         return static_cast<int>(std::filesystem::file_size("/nonexistent/lautdreher"));
+       },
        nullptr},  // std::filesystem::filesystem_error, message from the library
-      {[] {}, ""},
+      {[]() -> int { return 0; }, "", 0},
+      {[]() -> int { return 130; }, "", 130},
   };
   for (const Case& c : cases) {
     const HandlerOutcome outcome = RunHandler(c.body);
-    EXPECT_EQ(0, outcome.status) << outcome.out;
+    EXPECT_EQ(c.status, outcome.status) << outcome.out;
     if (c.out != nullptr) {
       EXPECT_EQ(c.out, outcome.out);
     } else {

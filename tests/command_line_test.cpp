@@ -166,7 +166,9 @@ TEST(CheckCommandLine, OutcomesOfTheBuiltProgram) {
 
     const e2e::RunResult outcome = e2e::Run({.args = args, .cwd = root, .stdin_text = c.input});
 
-    EXPECT_EQ(0, outcome.exit_status) << label;
+    // A run and the help screen asked for end with 0; every refusal (all of them beep)
+    // with 2.
+    EXPECT_EQ(c.created || !c.beep ? 0 : 2, outcome.exit_status) << label;
     EXPECT_EQ("", outcome.err) << label;
     const std::string transcript = AfterBanner(outcome.out);
     if (c.created) {
