@@ -141,6 +141,16 @@ CheckOutcome CheckCommandLine() {
     RefuseInput(Format(u"Die Indatei \"%s\" ist leer!", {input}));
     return CheckOutcome::kRefused;
   }
+  // A result that cannot be saved where it is named is refused before the list is
+  // loaded and searched: a folder, or a name in a folder that does not exist.
+  if (rtl::EntryKindOf(output) == rtl::EntryKind::Directory) {
+    RefuseInput(Format(u"Die Outdatei \"%s\" ist ein Ordner!", {output}));
+    return CheckOutcome::kRefused;
+  }
+  if (rtl::EntryKindOf(rtl::FolderOfName(output)) != rtl::EntryKind::Directory) {
+    RefuseInput(Format(u"Der Ordner der Outdatei \"%s\" existiert nicht!", {output}));
+    return CheckOutcome::kRefused;
+  }
   return CheckOutcome::kRun;
 }
 

@@ -1,8 +1,11 @@
 // The two file operations of the run: load the word list, save the result file.
 #include <exception>
+#include <new>
 
 #include "app/lautdreher.h"
 #include "lib/qv_konsole.h"
+#include "rtl/codepage.h"
+#include "rtl/diagnostics.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
 #include "rtl/system.h"
@@ -12,38 +15,94 @@ namespace lautdreher {
 
 using qv::WriteLine;
 using qv::WriteText;
+using rtl::Format;
+using rtl::Text;
 
 namespace {
 
-void ReportFailure(const char16_t* pattern, const rtl::Text& file_name) {
+void ReportFailure(const char16_t* pattern, const Text& file_name) {
   rtl::MessageBeep();
   WriteLine(u"Fehler!");
-  WriteLine(rtl::Format(pattern, {file_name}));
+  WriteLine(Format(pattern, {file_name}));
+}
+
+// Why the file work failed, on standard error after the console's own message: the
+// system's reason where there is one.
+void ReportReason(const char16_t* file_kind, const Text& file_name, const Text& reason) {
+  rtl::WriteDiagnostic(Format(u"%s \"%s\": %s", {file_kind, file_name, reason}));
+}
+
+Text ReasonOf(const std::exception& error) {
+  if (const auto* family = dynamic_cast<const rtl::Exception*>(&error)) {
+    return family->Reason().empty() ? family->Message() : family->Reason();
+  }
+  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+    return rtl::EOutOfMemory().Message();
+  }
+  return rtl::StandardError(error).Message();
+}
+
+Text Lines(int64_t count) { return rtl::IntToText(count) + (count == 1 ? u" Zeile" : u" Zeilen"); }
+
+// Warnings about a list that was read, but perhaps not as its writer meant it.
+void WarnAboutList(const rtl::LoadNotes& notes, const Text& file_name) {
+  if (notes.undecodable_lines > 0 && !notes.looks_utf16) {
+    const Text codeset = rtl::AnsiIsUtf8() ? Text(u"UTF-8") : rtl::Utf8ToText(rtl::AnsiCodeset());
+    rtl::WriteDiagnostic(Format(
+        u"Warnung: In %s der Indatei \"%s\" stehen Bytefolgen, die in der Kodierung der Locale "
+        u"(%s) ung\u00FCltig sind; sie wurden durch Ersatzzeichen ersetzt. Abhilfe: eine Locale "
+        u"mit der Kodierung der Liste setzen (etwa LC_ALL=de_DE.ISO-8859-1) oder die Liste mit "
+        u"Byte-Order-Mark speichern.",
+        {Lines(notes.undecodable_lines), file_name, codeset}));
+  }
+  if (notes.nul_line > 0) {
+    Text warning = Format(
+        u"Warnung: Die Indatei \"%s\" endet in Zeile %s an einem NUL-Zeichen; der Rest der "
+        u"Datei wird nicht gelesen.",
+        {file_name, rtl::IntToText(notes.nul_line)});
+    if (notes.looks_utf16) {
+      warning +=
+          u" Sie sieht nach UTF-16 ohne Byte-Order-Mark aus: mit Byte-Order-Mark (FF FE oder "
+          u"FE FF) speichern.";
+    }
+    rtl::WriteDiagnostic(warning);
+  }
+  if (notes.looks_utf8) {
+    rtl::WriteDiagnostic(
+        Format(u"Warnung: Die Indatei \"%s\" sieht nach UTF-8 aus, die Locale verwendet aber %s; "
+               u"Umlaute werden falsch gelesen. Abhilfe: eine UTF-8-Locale setzen (etwa "
+               u"LC_ALL=de_DE.UTF-8) oder die Liste mit UTF-8-Byte-Order-Mark speichern.",
+               {file_name, rtl::Utf8ToText(rtl::AnsiCodeset())}));
+  }
 }
 
 }  // namespace
 
 bool LoadInputFile() {
   ProgramState& state = State();
-  WriteText(rtl::Format(u"Lade Indatei \"%s\"...", {state.InputFileName}));
+  WriteText(Format(u"Lade Indatei \"%s\"...", {state.InputFileName}));
+  rtl::LoadNotes notes;
   try {
-    rtl::LoadStringList(*state.WordList, state.InputFileName);
-  } catch (const std::exception&) {  // every failure of the file work, memory included
+    notes = rtl::LoadStringList(*state.WordList, state.InputFileName);
+  } catch (const std::exception& error) {  // every failure of the file work, memory included
     ReportFailure(u"Es trat ein Fehler beim Laden der Indatei \"%s\" auf!", state.InputFileName);
+    ReportReason(u"Indatei", state.InputFileName, ReasonOf(error));
     return false;
   }
   WriteLine(u"OK.");
+  WarnAboutList(notes, state.InputFileName);
   return true;
 }
 
 bool SaveOutputFile() {
   ProgramState& state = State();
-  WriteText(rtl::Format(u"Speichere Outdatei \"%s\"...", {state.OutputFileName}));
+  WriteText(Format(u"Speichere Outdatei \"%s\"...", {state.OutputFileName}));
   try {
     if (state.WordList->Count() > 0) rtl::SaveStringList(*state.WordList, state.OutputFileName);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     ReportFailure(u"Es trat ein Fehler beim Speichern der Outdatei \"%s\" auf!",
                   state.OutputFileName);
+    ReportReason(u"Outdatei", state.OutputFileName, ReasonOf(error));
     return false;
   }
   WriteLine(u"OK.");

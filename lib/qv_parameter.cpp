@@ -43,10 +43,16 @@ TokenList SplitTokens(TextView text) {
 bool IsWholeFileName(TextView argument, const std::function<rtl::EntryKind(TextView)>& entry_kind) {
   const size_t last_slash = argument.rfind(u'/');
   if (last_slash == TextView::npos) return false;
-  if (entry_kind(argument) == rtl::EntryKind::Other) return true;
-  const TextView directory = argument.substr(0, last_slash);
-  const TextView name = argument.substr(last_slash + 1);
-  return !directory.empty() && !name.empty() && entry_kind(directory) == rtl::EntryKind::Directory;
+  // A slash after the first character is a path separator: "nodir/x.out" or "in.txt/x" is
+  // one name, never a name with a switch glued to it.
+  if (argument[0] != u'/') return true;
+  // Slashes alone ("/", "//") are switches.
+  if (argument.find_first_not_of(u'/') == TextView::npos) return false;
+  // Leading slash: a path when it names an entry (a folder too) or a new entry in an
+  // existing folder; otherwise switches, so "/A", "/?" and "/x" stay switches.
+  if (entry_kind(argument) != rtl::EntryKind::Missing) return true;
+  const TextView folder = argument.substr(0, last_slash);
+  return !folder.empty() && entry_kind(folder) == rtl::EntryKind::Directory;
 }
 
 std::vector<TParamClass::Token> CommandLineTokens(const CommandLineSource& command_line) {

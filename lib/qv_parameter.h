@@ -71,9 +71,10 @@ rtl::Text CommandLineText(const std::vector<rtl::Text>& arguments);
 // The maximal runs of characters other than "|", in order and untrimmed.
 TokenList SplitTokens(rtl::TextView text);
 
-// True when the (trimmed) argument is one file name although it contains "/": it names an
-// existing entry that is not a directory, or the part before its last "/" is not empty and
-// names a directory and the part after it is not empty.
+// True when the (trimmed) argument is one file name although it contains "/": a "/" after
+// its first character, or, when it starts with "/" and is not made of slashes alone, it
+// names an existing entry (a folder too) or the part before its last "/" is not empty and
+// names a folder.
 bool IsWholeFileName(rtl::TextView argument,
                      const std::function<rtl::EntryKind(rtl::TextView)>& entry_kind);
 

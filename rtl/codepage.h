@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rtl/text.h"
 
@@ -18,6 +19,9 @@ void InitAnsiCodePage();
 // Sets the code page by codeset name (tests, and InitAnsiCodePage).
 void SetAnsiCodePage(const std::string& codeset);
 
+// The codeset name the code page was taken from ("UTF-8", "ISO-8859-1", ...).
+std::string AnsiCodeset();
+
 // True when the code page is UTF-8 (also for the plain ASCII codeset of the C locale).
 bool AnsiIsUtf8();
 
@@ -26,6 +30,17 @@ bool AnsiIsUtf8();
 // converter's substitution character.
 Text DecodeAnsi(std::string_view bytes);
 std::string EncodeAnsi(TextView text);
+
+// Decodes like DecodeAnsi and notes where the code page could not decode: the byte
+// offsets of the ill-formed or unmapped sequences (at most `limit` of them are kept).
+Text DecodeAnsiNoting(std::string_view bytes, std::vector<size_t>& bad_offsets, size_t limit);
+
+// Arguments and file names: like DecodeAnsi and EncodeAnsi, but lossless for bytes the
+// code page cannot decode (names on old archives, written under another locale): each
+// such byte becomes the lone surrogate U+DC00 + byte and encodes back to that byte. So a
+// name given on the command line reaches the file system unchanged.
+Text DecodeFileName(std::string_view bytes);
+std::string EncodeFileName(TextView text);
 
 // UTF-16 in either byte order; an odd trailing byte is ignored.
 Text DecodeUtf16(std::string_view bytes, bool big_endian);

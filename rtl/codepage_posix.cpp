@@ -27,8 +27,8 @@ AnsiState& State() {
 }
 
 bool IsUtf8Codeset(const std::string& codeset) {
-  static const char* const kUtf8Names[] = {"UTF-8", "UTF8", "ANSI_X3.4-1968", "ASCII",
-                                           "US-ASCII", ""};
+  static const char* const kUtf8Names[] = {"UTF-8", "UTF8",     "ANSI_X3.4-1968",
+                                           "ASCII", "US-ASCII", ""};
   for (const char* name : kUtf8Names) {
     if (ucnv_compareNames(codeset.c_str(), name) == 0) return true;
   }
@@ -65,6 +65,8 @@ void InitAnsiCodePage() {
 
 bool AnsiIsUtf8() { return State().is_utf8; }
 
+std::string AnsiCodeset() { return State().codeset; }
+
 Text DecodeAnsi(std::string_view bytes) {
   if (AnsiIsUtf8()) return DecodeUtf8Lenient(bytes);
   UConverter* c = Converter();
@@ -90,6 +92,84 @@ std::string EncodeAnsi(TextView text) {
                                     static_cast<int32_t>(text.size()), &status);
   if (U_FAILURE(status)) throw EEncodingError(u"Kodierung fehlgeschlagen");
   out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+namespace {
+
+struct NotingContext {
+  const char* base;
+  std::vector<size_t>* offsets;
+  size_t limit;
+};
+
+// Notes the offset of the sequence that could not be decoded, then substitutes as usual.
+void NoteAndSubstitute(const void* context, UConverterToUnicodeArgs* args, const char* code_units,
+                       int32_t length, UConverterCallbackReason reason, UErrorCode* error) {
+  if (reason == UCNV_ILLEGAL || reason == UCNV_UNASSIGNED || reason == UCNV_IRREGULAR) {
+    const auto* noting = static_cast<const NotingContext*>(context);
+    if (noting->offsets->size() < noting->limit) {
+      const ptrdiff_t after = args->source - noting->base;
+      noting->offsets->push_back(static_cast<size_t>(after > length ? after - length : 0));
+    }
+  }
+  UCNV_TO_U_CALLBACK_SUBSTITUTE(nullptr, args, code_units, length, reason, error);
+}
+
+}  // namespace
+
+Text DecodeAnsiNoting(std::string_view bytes, std::vector<size_t>& bad_offsets, size_t limit) {
+  if (AnsiIsUtf8()) return DecodeAnsi(bytes);  // the caller examines UTF-8 itself
+  UConverter* c = Converter();
+  ucnv_reset(c);
+  NotingContext context{bytes.data(), &bad_offsets, limit};
+  UConverterToUCallback old_action = nullptr;
+  const void* old_context = nullptr;
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_setToUCallBack(c, NoteAndSubstitute, &context, &old_action, &old_context, &status);
+  Text out;
+  try {
+    out = DecodeAnsi(bytes);
+  } catch (...) {
+    status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(c, old_action, old_context, nullptr, nullptr, &status);
+    throw;
+  }
+  status = U_ZERO_ERROR;
+  ucnv_setToUCallBack(c, old_action, old_context, nullptr, nullptr, &status);
+  return out;
+}
+
+Text DecodeFileName(std::string_view bytes) {
+  if (AnsiIsUtf8()) return DecodeUtf8Escaped(bytes);
+  Text text = DecodeAnsi(bytes);
+  if (EncodeAnsi(text) == bytes) return text;
+  // Some byte has no character in the code page: byte by byte, escaping those.
+  text.clear();
+  for (const char byte : bytes) {
+    const std::string_view one(&byte, 1);
+    const Text c = DecodeAnsi(one);
+    if (c.size() == 1 && EncodeAnsi(c) == one) {
+      text += c;
+    } else {
+      text.push_back(static_cast<char16_t>(0xDC00 + static_cast<uint8_t>(byte)));
+    }
+  }
+  return text;
+}
+
+std::string EncodeFileName(TextView text) {
+  if (AnsiIsUtf8()) return EncodeUtf8Escaped(text);
+  std::string out;
+  size_t start = 0;
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (text[k] >= 0xDC80 && text[k] <= 0xDCFF) {
+      out += EncodeAnsi(text.substr(start, k - start));
+      out.push_back(static_cast<char>(text[k] - 0xDC00));
+      start = k + 1;
+    }
+  }
+  out += EncodeAnsi(text.substr(start));
   return out;
 }
 

@@ -1,5 +1,7 @@
 // The process code page is the system's ANSI code page (GetACP); conversions go through
 // MultiByteToWideChar and WideCharToMultiByte.
+#include "rtl/codepage_win32.h"
+
 #include <windows.h>
 
 #include <cctype>
@@ -7,7 +9,6 @@
 #include <cstdlib>
 
 #include "rtl/codepage.h"
-#include "rtl/codepage_win32.h"
 #include "rtl/exceptions.h"
 
 namespace rtl {
@@ -56,8 +57,8 @@ UINT CodePageOfName(const std::string& codeset) {
 
 UINT CodePage() {
   if (g_code_page == 0 || !IsValidCodePage(g_code_page)) {
-    throw Exception(u"EEncodingError", u"Zeichensatz \"" + Utf8ToText(g_codeset) +
-                                           u"\" wird nicht unterstützt");
+    throw Exception(u"EEncodingError",
+                    u"Zeichensatz \"" + Utf8ToText(g_codeset) + u"\" wird nicht unterstützt");
   }
   return g_code_page;
 }
@@ -92,6 +93,8 @@ void InitAnsiCodePage() {
 
 bool AnsiIsUtf8() { return g_code_page == CP_UTF8; }
 
+std::string AnsiCodeset() { return g_codeset; }
+
 Text DecodeAnsi(std::string_view bytes) {
   if (bytes.empty()) return Text();
   const UINT cp = CodePage();
@@ -108,5 +111,16 @@ std::string EncodeAnsi(TextView text) {
   if (text.empty()) return std::string();
   return EncodeCodePage(CodePage(), text);
 }
+
+// The system's conversion reports no positions; file names are UTF-16 here and never
+// pass through the code page.
+Text DecodeAnsiNoting(std::string_view bytes, std::vector<size_t>& /*bad_offsets*/,
+                      size_t /*limit*/) {
+  return DecodeAnsi(bytes);
+}
+
+Text DecodeFileName(std::string_view bytes) { return DecodeAnsi(bytes); }
+
+std::string EncodeFileName(TextView text) { return EncodeAnsi(text); }
 
 }  // namespace rtl

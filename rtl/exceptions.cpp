@@ -20,32 +20,47 @@ Exception::Exception(Text class_name, Text message)
 
 Text IoErrorMessage(int code) {
   switch (code) {
-    case 2: return u"Datei nicht gefunden";
-    case 3: return u"Ungültiger Dateiname";
-    case 4: return u"Zu viele geöffnete Dateien";
-    case 5: return u"Dateizugriff verweigert";
-    case 100: return u"Versuch hinter dem Dateiende zu lesen";
-    case 101: return u"Zu wenig Speicherplatz";
-    case 106: return u"Ungültige numerische Eingabe";
-    default: return Format(u"E/A-Fehler %d", {code});
+    case 2:
+      return u"Datei nicht gefunden";
+    case 3:
+      return u"Ungültiger Dateiname";
+    case 4:
+      return u"Zu viele geöffnete Dateien";
+    case 5:
+      return u"Dateizugriff verweigert";
+    case 100:
+      return u"Versuch hinter dem Dateiende zu lesen";
+    case 101:
+      return u"Zu wenig Speicherplatz";
+    case 106:
+      return u"Ungültige numerische Eingabe";
+    default:
+      return Format(u"E/A-Fehler %d", {code});
   }
 }
 
-EInOutError::EInOutError(int code)
-    : Exception(u"EInOutError", IoErrorMessage(code)), code_(code) {}
+EInOutError::EInOutError(int code, Text reason)
+    : Exception(u"EInOutError", IoErrorMessage(code)), code_(code) {
+  SetReason(std::move(reason));
+}
 
 EOutOfMemory::EOutOfMemory() : Exception(u"EOutOfMemory", u"Zu wenig Arbeitsspeicher") {}
 
-EFOpenError::EFOpenError(TextView file_name, int code)
+EFOpenError::EFOpenError(TextView file_name, int code, Text reason)
     : Exception(u"EFOpenError", Format(u"Datei \"%s\" kann nicht geöffnet werden. %s",
-                                       {Text(file_name), IoErrorMessage(code)})) {}
+                                       {Text(file_name), IoErrorMessage(code)})) {
+  SetReason(std::move(reason));
+}
 
-EFCreateError::EFCreateError(TextView file_name, int code)
+EFCreateError::EFCreateError(TextView file_name, int code, Text reason)
     : Exception(u"EFCreateError", Format(u"Datei \"%s\" kann nicht erstellt werden. %s",
-                                         {Text(file_name), IoErrorMessage(code)})) {}
+                                         {Text(file_name), IoErrorMessage(code)})) {
+  SetReason(std::move(reason));
+}
 
-EEncodingError::EEncodingError(Text message)
-    : Exception(u"EEncodingError", std::move(message)) {}
+EEncodingError::EEncodingError(Text message) : Exception(u"EEncodingError", message) {
+  SetReason(std::move(message));
+}
 
 namespace {
 

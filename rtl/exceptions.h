@@ -3,6 +3,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "rtl/text.h"
 
@@ -14,11 +15,18 @@ class Exception : public std::exception {
   Exception(Text class_name, Text message);
   const Text& ClassName() const { return class_name_; }
   const Text& Message() const { return message_; }
+  // The system's own words for the failure behind the error (the reason text of the
+  // operating system, in the locale's language), or empty when there is none.
+  const Text& Reason() const { return reason_; }
   const char* what() const noexcept override { return what_.c_str(); }
+
+ protected:
+  void SetReason(Text reason) { reason_ = std::move(reason); }
 
  private:
   Text class_name_;
   Text message_;
+  Text reason_;
   std::string what_;
 };
 
@@ -26,7 +34,7 @@ class Exception : public std::exception {
 // (system error codes as the platform layer maps them).
 class EInOutError : public Exception {
  public:
-  explicit EInOutError(int code);
+  explicit EInOutError(int code, Text reason = Text());
   int Code() const { return code_; }
 
  private:
@@ -45,14 +53,14 @@ class EOutOfMemory : public Exception {
 // A file could not be opened for reading or created for writing.
 class EFOpenError : public Exception {
  public:
-  EFOpenError(TextView file_name, int code);
+  EFOpenError(TextView file_name, int code, Text reason = Text());
 };
 class EFCreateError : public Exception {
  public:
-  EFCreateError(TextView file_name, int code);
+  EFCreateError(TextView file_name, int code, Text reason = Text());
 };
 
-// Bytes that are not valid in the encoding they claim.
+// Bytes that are not valid in the encoding they claim. The message is also the reason.
 class EEncodingError : public Exception {
  public:
   explicit EEncodingError(Text message);

@@ -25,6 +25,11 @@ int64_t FileSize(TextView name);
 // device and inode: a link, a hard link, another path to the same place).
 bool SameFile(TextView a, TextView b);
 
+// The folder a name puts its entry in: the name expanded to a full path, without its
+// last segment ("/" for an entry of the root; a trailing separator ends the last
+// segment, so "sub/" lies in "sub").
+Text FolderOfName(TextView name);
+
 // The current directory as an absolute path; the empty text when it cannot be read.
 Text CurrentDirectory();
 

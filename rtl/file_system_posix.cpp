@@ -58,10 +58,17 @@ bool SameFile(TextView a, TextView b) {
 
 Text ExpandFileName(TextView name) { return ExpandFileName(name, CurrentDirectory()); }
 
+Text FolderOfName(TextView name) {
+  const Text full = ExpandFileName(name);
+  const size_t slash = full.rfind(u'/');
+  if (slash == Text::npos || slash == 0) return u"/";
+  return full.substr(0, slash);
+}
+
 Text CurrentDirectory() {
   std::vector<char> buffer(4096);
   for (;;) {
-    if (::getcwd(buffer.data(), buffer.size()) != nullptr) return DecodeAnsi(buffer.data());
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) return DecodeFileName(buffer.data());
     if (errno != ERANGE) return Text();
     buffer.resize(buffer.size() * 2);
   }

@@ -65,9 +65,9 @@ int64_t FileSize(TextView name) {
 bool SameFile(TextView a, TextView b) {
   const auto identity = [](TextView name, BY_HANDLE_FILE_INFORMATION& info) {
     // No access asked for, every sharing allowed: only the identity is read.
-    const HANDLE file = CreateFileW(Wide(name).c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file =
+        CreateFileW(Wide(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     const BOOL ok = GetFileInformationByHandle(file, &info);
     CloseHandle(file);
@@ -110,6 +110,15 @@ Text ExpandFileName(TextView name) {
     }
     buffer.resize(n);
   }
+}
+
+Text FolderOfName(TextView name) {
+  const Text full = ExpandFileName(name);
+  const size_t separator = full.find_last_of(u"\\/");
+  if (separator == Text::npos) return full;
+  // The root of a drive keeps its separator ("C:\"); a share's root stays as it is.
+  if (separator == 2 && full.size() > 1 && full[1] == u':') return full.substr(0, 3);
+  return full.substr(0, separator);
 }
 
 }  // namespace rtl

@@ -1,4 +1,7 @@
 #include <cerrno>
+#include <cstring>
+
+#include "rtl/codepage.h"
 
 #include "rtl/os_error.h"
 
@@ -19,6 +22,11 @@ int IoResultFromOsError(int os_error) {
     case EBADF: return 105;
     default: return os_error;
   }
+}
+
+Text SystemErrorText(int os_error) {
+  // strerror follows LC_MESSAGES and gives its text in the locale's codeset.
+  return DecodeAnsi(std::strerror(os_error));
 }
 
 }  // namespace rtl

@@ -35,9 +35,12 @@ void SystemStart(int argc, char** argv) {
   InitAnsiCodePage();
   InitCollation();
   std::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit (ulimit -f) makes a write fail with EFBIG, reported like a full
+  // disk, instead of killing the process in the middle of a save.
+  std::signal(SIGXFSZ, SIG_IGN);
   Argv0() = argc > 0 && argv[0] ? argv[0] : "";
   Arguments().clear();
-  for (int k = 1; k < argc; ++k) Arguments().push_back(DecodeAnsi(argv[k]));
+  for (int k = 1; k < argc; ++k) Arguments().push_back(DecodeFileName(argv[k]));
 }
 
 const std::vector<Text>& CommandLineArguments() { return Arguments(); }

@@ -1,5 +1,8 @@
 #include "rtl/text_file.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "rtl/exceptions.h"
 #include "rtl/file_io.h"
 #include "rtl/utf8.h"
@@ -14,6 +17,50 @@ bool StartsWith(std::string_view bytes, std::string_view mark) {
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
+
+// UTF-16 without a mark: in a sample from the start, NUL fills at least a third of the
+// even or of the odd byte positions (ASCII letters in UTF-16 have a NUL beside each).
+bool LooksLikeUtf16(std::string_view bytes) {
+  const size_t sample = std::min<size_t>(bytes.size(), 4096) & ~size_t{1};
+  if (sample < 4) return false;
+  size_t nul[2] = {0, 0};
+  for (size_t k = 0; k < sample; ++k) {
+    if (bytes[k] == '\0') ++nul[k & 1];
+  }
+  const size_t slots = sample / 2;
+  return std::max(nul[0], nul[1]) * 3 >= slots;
+}
+
+int64_t LineOf(TextView text, size_t position) {
+  int64_t line = 1;
+  for (size_t k = 0; k < position; ++k) {
+    if (text[k] == u'\n' || (text[k] == u'\r' && (k + 1 >= position || text[k + 1] != u'\n'))) {
+      ++line;
+    }
+  }
+  return line;
+}
+
+// The number of distinct lines in which the sorted byte offsets fall.
+int64_t LinesWithOffsets(std::string_view bytes, const std::vector<size_t>& offsets) {
+  int64_t lines = 0;
+  int64_t line = 0;
+  int64_t last = -1;
+  size_t k = 0;
+  for (const size_t offset : offsets) {
+    for (; k < offset && k < bytes.size(); ++k) {
+      if (bytes[k] == '\n' ||
+          (bytes[k] == '\r' && (k + 1 >= bytes.size() || bytes[k + 1] != '\n'))) {
+        ++line;
+      }
+    }
+    if (line != last) {
+      ++lines;
+      last = line;
+    }
+  }
+  return lines;
+}
 
 }  // namespace
 
@@ -32,10 +79,30 @@ DecodedText DecodeTextBytes(std::string_view bytes) {
     result.text = DecodeUtf16(rest, big_endian);
   } else {
     result.encoding = TextEncoding::Ansi;
-    result.text = DecodeAnsi(bytes);
+    if (AnsiIsUtf8()) {
+      result.text = DecodeAnsi(bytes);
+      // U+FFFD in the text is where the look at the bytes is worth its time.
+      if (result.text.find(u'\uFFFD') != Text::npos) {
+        result.notes.undecodable_lines = ExamineUtf8(bytes).ill_formed_lines;
+      }
+    } else {
+      std::vector<size_t> bad_offsets;
+      result.text = DecodeAnsiNoting(bytes, bad_offsets, size_t{1} << 20);
+      result.notes.undecodable_lines = LinesWithOffsets(bytes, bad_offsets);
+      const bool any_high = std::any_of(
+          bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
+      if (any_high) {
+        const Utf8Facts facts = ExamineUtf8(bytes);
+        result.notes.looks_utf8 = !facts.ill_formed && facts.multi_byte;
+      }
+    }
   }
   const size_t nul = result.text.find(u'\0');
-  if (nul != Text::npos) result.text.resize(nul);
+  if (nul != Text::npos) {
+    result.notes.nul_line = LineOf(result.text, nul);
+    result.notes.looks_utf16 = result.encoding == TextEncoding::Ansi && LooksLikeUtf16(bytes);
+    result.text.resize(nul);
+  }
   return result;
 }
 
@@ -80,12 +147,13 @@ std::string EncodeTextBytes(const StringList& list) {
   return bytes;
 }
 
-void LoadStringList(StringList& list, TextView file_name) {
+LoadNotes LoadStringList(StringList& list, TextView file_name) {
   DecodedText decoded = DecodeTextBytes(ReadWholeFile(file_name));
   list.SetEncoding(decoded.encoding);
   // The lines stay where the decoder put them: the entries refer to parts of the text.
   list.AdoptStorage(std::move(decoded.text));
   SplitLines(list.Storage(), list);
+  return decoded.notes;
 }
 
 void SaveStringList(const StringList& list, TextView file_name) {

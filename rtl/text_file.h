@@ -2,6 +2,7 @@
 // mark, line-end and NUL rules of the word list and the result file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,9 +13,23 @@
 
 namespace rtl {
 
+// What decoding noticed about the bytes, for the warnings the load gives.
+struct LoadNotes {
+  // Without a mark: lines holding byte sequences that the code page cannot decode.
+  int64_t undecodable_lines = 0;
+  // The line (from 1) at which a NUL ended the text before the end of the file; 0: none.
+  int64_t nul_line = 0;
+  // Without a mark: the bytes look like UTF-16 (NUL in every other byte).
+  bool looks_utf16 = false;
+  // Without a mark, under a single-byte code page: the bytes are well-formed UTF-8 with
+  // sequences of two or more bytes.
+  bool looks_utf8 = false;
+};
+
 struct DecodedText {
   TextEncoding encoding = TextEncoding::Ansi;
   Text text;
+  LoadNotes notes;
 };
 
 // Detects the encoding from the byte-order mark (EF BB BF, FF FE, FE FF, else the code
@@ -32,8 +47,8 @@ std::string EncodeTextBytes(const StringList& list);
 
 // Reads the file whole, remembers its encoding in the list and replaces the entries by
 // its lines (only once the whole text has been decoded), keeping the decoded text as the
-// list's storage. Raises on every failure.
-void LoadStringList(StringList& list, TextView file_name);
+// list's storage. Raises on every failure; gives what decoding noticed.
+LoadNotes LoadStringList(StringList& list, TextView file_name);
 
 // Writes the list as EncodeTextBytes gives it. Raises on every failure.
 void SaveStringList(const StringList& list, TextView file_name);

@@ -127,4 +127,69 @@ std::string EncodeUtf8(TextView text) {
   return out;
 }
 
+Text DecodeUtf8Escaped(std::string_view bytes) {
+  Text out;
+  out.reserve(bytes.size());
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t length;
+    const int32_t cp = NextCodePoint(bytes, pos, &length);
+    if (cp < 0) {  // only this byte is escaped; the next one may start a valid sequence
+      out.push_back(static_cast<char16_t>(0xDC00 + static_cast<uint8_t>(bytes[pos])));
+      ++pos;
+      continue;
+    }
+    AppendCodePoint(cp, out);
+    pos += length;
+  }
+  return out;
+}
+
+std::string EncodeUtf8Escaped(TextView text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t start = 0;
+  for (size_t k = 0; k < text.size(); ++k) {
+    const char16_t c = text[k];
+    const bool paired = k > 0 && text[k - 1] >= 0xD800 && text[k - 1] <= 0xDBFF;
+    if (c >= 0xDC80 && c <= 0xDCFF && !paired) {
+      out += EncodeUtf8(text.substr(start, k - start));
+      out.push_back(static_cast<char>(c - 0xDC00));
+      start = k + 1;
+    }
+  }
+  out += EncodeUtf8(text.substr(start));
+  return out;
+}
+
+Utf8Facts ExamineUtf8(std::string_view bytes) {
+  Utf8Facts facts;
+  int64_t line = 0;
+  int64_t last_bad_line = -1;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    const auto b = static_cast<uint8_t>(bytes[pos]);
+    if (b < 0x80) {
+      if (b == '\n' || (b == '\r' && (pos + 1 >= bytes.size() || bytes[pos + 1] != '\n'))) {
+        ++line;
+      }
+      ++pos;
+      continue;
+    }
+    size_t length;
+    const int32_t cp = NextCodePoint(bytes, pos, &length);
+    if (cp < 0) {
+      facts.ill_formed = true;
+      if (line != last_bad_line) {
+        ++facts.ill_formed_lines;
+        last_bad_line = line;
+      }
+    } else {
+      facts.multi_byte = true;
+    }
+    pos += length;
+  }
+  return facts;
+}
+
 }  // namespace rtl

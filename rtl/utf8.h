@@ -1,6 +1,8 @@
 // UTF-8 <-> UTF-16 conversion, independent of any platform library.
 #pragma once
 
+#include <cstdint>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,5 +20,22 @@ Text DecodeUtf8Lenient(std::string_view bytes);
 
 // Encodes UTF-16 as UTF-8; a lone surrogate is written as U+FFFD.
 std::string EncodeUtf8(TextView text);
+
+// File names: bytes that are no valid UTF-8 survive the trip through a text. Decoding
+// turns each byte of an ill-formed sequence into the lone low surrogate U+DC00 + byte
+// (U+DC80..U+DCFF); encoding turns such a lone surrogate back into its byte. Every byte
+// string decodes and encodes back to itself.
+Text DecodeUtf8Escaped(std::string_view bytes);
+std::string EncodeUtf8Escaped(TextView text);
+
+// What a look at bytes that are meant to be UTF-8 shows: whether any sequence is
+// ill-formed, how many lines hold one (lines end at LF, CR or CR LF), and whether a
+// well-formed sequence of two or more bytes occurs.
+struct Utf8Facts {
+  bool ill_formed = false;
+  int64_t ill_formed_lines = 0;
+  bool multi_byte = false;
+};
+Utf8Facts ExamineUtf8(std::string_view bytes);
 
 }  // namespace rtl
