@@ -21,6 +21,7 @@ int DefaultReport(const char* class_name, const char* message) {
 
 int ProcessMain(int argc, char** argv) {
   int status = 0;
+  bool reported = false;  // an escaped error has had its report
   try {
     // Start-up order: locale and format settings, the date-name adjustments that rewrite
     // them, the console module, then the program body.
@@ -33,14 +34,16 @@ int ProcessMain(int argc, char** argv) {
   } catch (const rtl::Exception& error) {
     status = DefaultReport(rtl::TextToUtf8(error.ClassName()).c_str(),
                            rtl::TextToUtf8(error.Message()).c_str());
+    reported = true;
   } catch (const std::exception& error) {
     status = DefaultReport("Exception", error.what());
+    reported = true;
   }
   qv::KonsoleShutdown();
-  // Output that could not be written out at the end must not end as a success: the run
-  // may have stopped early, with its own report still in the buffer.
+  // Output that could not be written out at the end is a failure, whatever the run
+  // decided: it may have stopped early, with its own report still in the buffer.
   const int final_write = rtl::StdoutFinish();
-  if (final_write != 0 && status == 0) {
+  if (final_write != 0 && !reported) {
     const rtl::EInOutError error(final_write);
     status = DefaultReport("EInOutError", rtl::TextToUtf8(error.Message()).c_str());
   }

@@ -31,7 +31,6 @@ EntryKind FakeEntryKind(rtl::TextView name) {
       {u"/tmp/sub", EntryKind::Directory},
       {u"in.txt", EntryKind::Other},
       {u"/x", EntryKind::Directory},
-      {u"/h", EntryKind::Directory},
   };
   const auto it = entries.find(Text(name));
   return it == entries.end() ? EntryKind::Missing : it->second;
@@ -82,11 +81,12 @@ TEST(TParamClass, CutsTokensIntoFilesAndSwitches) {
       {"/ä", From::Arguments, {u"/\u00E4"}, {}, {u"/\u00C4"}},
       {"/hilfe", From::Arguments, {u"/hilfe"}, {}, {u"/Hilfe"}},
       {"/help", From::Arguments, {u"/help"}, {}, {u"/Help"}},
-      {"in.txt/x", From::Arguments, {u"in.txt/x"}, {u"in.txt"}, {u"/X"}},
+      // A slash after the first character makes a path: one file argument.
+      {"in.txt/x", From::Arguments, {u"in.txt/x"}, {u"in.txt/x"}, {}},
       {"/a/b", From::Arguments, {u"/a/b"}, {}, {u"/A", u"/B"}},
       {"//", From::Arguments, {u"//"}, {}, {u"/", u"/"}},
       {"lone slash", From::Arguments, {u"/"}, {}, {u"/"}},
-      {"C:/daten/w.txt", From::Arguments, {u"C:/daten/w.txt"}, {u"C:"}, {u"/Daten", u"/W.txt"}},
+      {"C:/daten/w.txt", From::Arguments, {u"C:/daten/w.txt"}, {u"C:/daten/w.txt"}, {}},
       {"blank inside", From::Arguments, {u"meine datei.txt"}, {u"meine datei.txt"}, {}},
       {"blanks around", From::Arguments, {u"  in.txt  "}, {u"in.txt"}, {}},
       {"bar splits", From::Arguments, {u"a|b"}, {u"a", u"b"}, {}},
@@ -100,16 +100,17 @@ TEST(TParamClass, CutsTokensIntoFilesAndSwitches) {
        {}},
       {"switch mode per token", From::Arguments, {u"x", u"/y", u"z"}, {u"x", u"z"}, {u"/Y"}},
       {"switch with a blank", From::Arguments, {u"/y z"}, {}, {u"/Y z"}},
-      {"switch after a bar", From::Arguments, {u"a|/b c"}, {u"a"}, {u"/B c"}},
+      {"switch after a bar", From::Arguments, {u"a|/b c"}, {u"a|/b c"}, {}},  // a path
+      {"switch after a bar, own argument", From::Arguments, {u"a|", u"/b c"}, {u"a"}, {u"/B c"}},
       {"only the 2nd character", From::Arguments, {u"/xyz"}, {}, {u"/Xyz"}},
       {"code unit above 255", From::Arguments, {u"a\u012Fb"}, {u"a\u012Fb"}, {}},
       {"other switch characters",
        From::Arguments,
-       {u"a-b/c"},
+       {u"a-b+c"},
        {u"a"},
-       {u"-B", u"/C"},
+       {u"-B", u"+C"},
        true,
-       TCharSet{'-', '/'}},
+       TCharSet{'-', '+'}},
       // The path rule, on a fake file system.
       {"existing file",
        From::Arguments,
@@ -125,16 +126,21 @@ TEST(TParamClass, CutsTokensIntoFilesAndSwitches) {
       {"path keeps its bar", From::Arguments, {u"/tmp/a|b"}, {u"/tmp/a|b"}, {}},
       {"path between others",
        From::Arguments,
-       {u"a|b", u"/tmp/w.txt", u"c/d"},
-       {u"a", u"b", u"/tmp/w.txt", u"c"},
-       {u"/D"}},
+       {u"a|b", u"/tmp/w.txt", u"c/d", u"/e"},
+       {u"a", u"b", u"/tmp/w.txt", u"c/d"},
+       {u"/E"}},
+      {"new file in a missing folder", From::Arguments, {u"nodir/x.out"}, {u"nodir/x.out"}, {}},
+      {"new file in a missing root folder", From::Arguments, {u"/nodir/x.out"}, {}, {u"/Nodir", u"/X.out"}},
       {"directory in a directory", From::Arguments, {u"/tmp/sub"}, {u"/tmp/sub"}, {}},
-      {"directory with a slash", From::Arguments, {u"/tmp/"}, {}, {u"/Tmp", u"/"}},
-      {"/x is a directory", From::Arguments, {u"/x"}, {}, {u"/X"}},
-      {"/h is a directory", From::Arguments, {u"/h"}, {}, {u"/H"}},
-      {"// names the root", From::Arguments, {u"//"}, {}, {u"/", u"/"}},
-      {"in.txt/x on a file", From::Arguments, {u"in.txt/x"}, {u"in.txt"}, {u"/X"}},
-      {"C: does not exist", From::Arguments, {u"C:/daten/w.txt"}, {u"C:"}, {u"/Daten", u"/W.txt"}},
+      {"directory with a slash", From::Arguments, {u"/tmp/"}, {u"/tmp/"}, {}},
+      {"new name in the root folder", From::Arguments, {u"/new.txt"}, {}, {u"/New.txt"}},
+      // An existing entry of the root folder, a folder too, is a name; the checks refuse
+      // a folder as input or output later.
+      {"/x names a folder", From::Arguments, {u"/x"}, {u"/x"}, {}},
+      {"/? names nothing", From::Arguments, {u"/?"}, {}, {u"/?"}},
+      {"// is slashes alone", From::Arguments, {u"//"}, {}, {u"/", u"/"}},
+      {"in.txt/x on a file", From::Arguments, {u"in.txt/x"}, {u"in.txt/x"}, {}},
+      {"C: does not exist", From::Arguments, {u"C:/daten/w.txt"}, {u"C:/daten/w.txt"}, {}},
       // Handed in directly: no splitting at bars, no whole trimming, no path rule.
       {"tokens as given", From::Tokens, {u"in.txt", u"out.txt"}, {u"in.txt", u"out.txt"}, {}},
       {"tokens keep bars", From::Tokens, {u"a|b"}, {u"a|b"}, {}},
@@ -217,14 +223,15 @@ TEST(TParamClass, PathRuleOnRealFiles) {
       {u"./words.txt", {u"./words.txt"}, {}},
       {u"sub/new.txt", {u"sub/new.txt"}, {}},
       {u"sub/../words.txt", {u"sub/../words.txt"}, {}},
-      // Not a file name: cut into a file argument before the first slash and switches.
-      {u"sub/", {u"sub"}, {u"/"}},
-      {u"words.txt/x", {u"words.txt"}, {u"/X"}},
-      {u"missing/new.txt", {u"missing"}, {u"/New.txt"}},
-      {u"sub/nowhere/w.txt", {u"sub"}, {u"/Nowhere", u"/W.txt"}},
-      {u"./sub/", {u"."}, {u"/Sub", u"/"}},
-      {u"/words.txt", {}, {u"/Words.txt"}},  // nothing before the slash
-      {base + u"/sub/", {}, {u"/Sub", u"/"}},
+      // A slash after the first character: one name, which the checks may refuse later.
+      {u"sub/", {u"sub/"}, {}},
+      {u"words.txt/x", {u"words.txt/x"}, {}},
+      {u"missing/new.txt", {u"missing/new.txt"}, {}},
+      {u"sub/nowhere/w.txt", {u"sub/nowhere/w.txt"}, {}},
+      {u"./sub/", {u"./sub/"}, {}},
+      {base + u"/sub/", {base + u"/sub/"}, {}},
+      // A leading slash that names nothing in an existing folder: switches.
+      {u"/words.txt", {}, {u"/Words.txt"}},  // no such entry in the root folder
       {base + u"/words.txt/x", {}, {u"/Words.txt", u"/X"}},
       {base + u"/missing/new.txt", {}, {u"/Missing", u"/New.txt"}},
   };

@@ -85,10 +85,9 @@ TEST(CheckCommandLine, OutcomesOfTheBuiltProgram) {
       {{"/x", "/?"}, kHelp + "Der Parameter \"/X\" existiert nicht!\r\n", true},
       {{"in.txt", "out.txt", "/x"}, kHelp + "Der Parameter \"/X\" existiert nicht!\r\n", true},
       {{"/help"}, kHelp + "Der Parameter \"/Help\" existiert nicht!\r\n", true},
-      {{"C:/daten/w.txt", "out.txt"},
-       kHelp + "Der Parameter \"/Daten\" existiert nicht!\r\n",
-       true},
-      {{"in.txt/x", "out.txt"}, kHelp + "Der Parameter \"/X\" existiert nicht!\r\n", true},
+      // A slash after the first character makes one file name, never a glued switch.
+      {{"C:/daten/w.txt", "out.txt"}, "Die Indatei \"C:/daten/w.txt\" existiert nicht!\r\n", true},
+      {{"in.txt/x", "out.txt"}, "Die Indatei \"in.txt/x\" existiert nicht!\r\n", true},
       // /A chooses the complete search; the file arguments are then checked as without it.
       {{"/A"}, kWrongCount, true},
       {{"/A", "in.txt"}, kWrongCount, true},
@@ -298,7 +297,7 @@ TEST(HelpScreen, PagesOnARealTerminalAndContinuesOnAKey) {
 
   window.SendKey("Enter");
   window.WaitFor([&](const std::vector<std::string>&) { return !window.ExitStatus().empty(); });
-  EXPECT_EQ("0\n", window.ExitStatus());
+  EXPECT_EQ("2\n", window.ExitStatus());  // no file names: the help comes as a refusal
   const std::string text = Lines(window.Screen());
   EXPECT_NE(std::string::npos, text.find(prompt + "\n"
                                                   "\n"

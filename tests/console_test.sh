@@ -178,7 +178,7 @@ tty_escape_during_search() {
   wait_screen '^Es wurde durch den Benutzer abgebrochen!$'
   local status
   status=$(cat "$W/status")
-  [ "$status" = 0 ] || fail "exit status $status"
+  [ "$status" = 130 ] || fail "exit status $status, expected 130 (aborted)"
   screen | grep -A1 -x 'Suche Wörter\.\.\.Abbruch\.' |
     grep -qx 'Es wurde durch den Benutzer abgebrochen!' ||
     fail "no 'Suche Wörter...Abbruch.' followed by the abort message"
@@ -197,7 +197,7 @@ tty_escape_before_search() {
   go
   wait_file "$W/status"
   wait_screen '^Es wurde durch den Benutzer abgebrochen!$'
-  [ "$(cat "$W/status")" = 0 ] || fail "exit status $(cat "$W/status")"
+  [ "$(cat "$W/status")" = 130 ] || fail "exit status $(cat "$W/status"), expected 130"
   screen | grep -qx 'Suche Wörter\.\.\.Abbruch\.' || fail "no 'Suche Wörter...Abbruch.'"
   [ -e "$W/out.txt" ] && fail "a result file was written"
   wait_recorded "abgebrochen!"
@@ -269,7 +269,7 @@ EOF
   expect_program_modes
   type_bytes 1b
   wait_file "$W/status"
-  [ "$(cat "$W/status")" = 0 ] || fail "exit status after resuming $(cat "$W/status")"
+  [ "$(cat "$W/status")" = 130 ] || fail "exit status after resuming $(cat "$W/status")"
   wait_screen 'Es wurde durch den Benutzer abgebrochen!'
   expect_modes_restored
 }
@@ -496,7 +496,8 @@ tty_alt_key_in_help() {
   screen | tail -n 1 | grep -Eq "$prompt" || fail "not waiting at the second page's prompt"
   type_bytes 0d
   wait_file "$W/status" 30
-  [ "$(cat "$W/status")" = 0 ] || fail "exit status $(cat "$W/status")"
+  # No file names: the help screen comes as a refusal.
+  [ "$(cat "$W/status")" = 2 ] || fail "exit status $(cat "$W/status"), expected 2"
   expect_modes_restored
 }
 
@@ -518,8 +519,8 @@ PANE
   start_terminal
   go
   wait_file "$W/status" 60
-  [ "$(cat "$W/status")" = 0 ] ||
-    fail "exit status $(cat "$W/status") (150: stopped by SIGTTOU at the beep)"
+  [ "$(cat "$W/status")" = 2 ] ||
+    fail "exit status $(cat "$W/status") (150: stopped by SIGTTOU at the beep; 2: refused)"
   grep -aq 'Die Indatei "nowhere.txt" existiert nicht!' "$W/log" ||
     fail "no refusal: $(cat -A "$W/log")"
   no_terminal_bytes "$W/log"

@@ -29,6 +29,7 @@ struct RunOptions {
   bool broken_pipe = false;
   int pipe_size = 0;                   // F_SETPIPE_SZ of that pipe when > 0
   uint64_t address_space_limit = 0;    // RLIMIT_AS of the child when > 0 (ulimit -v)
+  uint64_t file_size_limit = 0;        // RLIMIT_FSIZE of the child when > 0 (ulimit -f)
   // Sends `signal` once `signal_after` appears in what the program shows (the terminal
   // when terminal_stdio, else its captured standard output).
   std::string signal_after;

@@ -77,7 +77,7 @@ TEST(FailureTable, BinaryGarbageIsReadAsWordsAndSearched) {
     TempDir dir;
     dir.Write("w.txt", c.bytes);
     const auto r = e2e::Run({.args = {"w.txt", "w.out"}, .cwd = dir.path()});
-    EXPECT_EQ(0, r.exit_status) << c.name;
+    EXPECT_EQ(c.mark.empty() ? 1 : 0, r.exit_status) << c.name;
     EXPECT_EQ(c.bytes, dir.Read("w.txt")) << c.name;
     if (c.mark.empty()) {  // ill-formed UTF-8 after the mark: refused whole
       EXPECT_EQ(LoadFailed("w.txt", "w.out"), AfterBanner(r.out)) << c.name;
@@ -218,7 +218,7 @@ TEST(FailureTable, SparseFilesOfTwoGibibytesAndMoreFailToLoad) {
     }
     const auto r = e2e::Run({.args = {"w.txt", "w.out"}, .cwd = dir.path(), .timeout_seconds = 60});
     EXPECT_FALSE(r.timed_out) << size;
-    EXPECT_EQ(0, r.exit_status) << size;
+    EXPECT_EQ(1, r.exit_status) << size;
     EXPECT_EQ(1, r.beeps) << size;
     EXPECT_EQ(LoadFailed("w.txt", "w.out"), AfterBanner(r.out)) << size;
     EXPECT_FALSE(dir.Exists("w.out")) << size;
@@ -237,7 +237,7 @@ TEST(FailureTable, EndlessDeviceFailsTheLoadAtTwoGibibytes) {
   TempDir dir;
   const auto r = e2e::Run({.args = {"/dev/zero", "w.out"}, .cwd = dir.path(), .timeout_seconds = 120});
   EXPECT_FALSE(r.timed_out);
-  EXPECT_EQ(0, r.exit_status);
+  EXPECT_EQ(1, r.exit_status);
   EXPECT_EQ(1, r.beeps);
   EXPECT_EQ(LoadFailed("/dev/zero", "w.out"), AfterBanner(r.out));
   EXPECT_FALSE(dir.Exists("w.out"));
@@ -248,22 +248,17 @@ TEST(FailureTable, ResultThatCannotBeWrittenIsReportedAndLeftAlone) {
   dir.Write("w.txt", "Rabe\nReba\n");
   ASSERT_EQ(0, ::mkdir(dir.File("folder").c_str(), 0755));
   dir.Write("folder/inside", "keep");
-  struct Case {
-    const char* name;
-    std::string out;
-  } cases[] = {
-      {"full device", "/dev/full"},
-      {"onto a folder", "folder"},
-  };
-  for (const Case& c : cases) {
-    const auto r = e2e::Run({.args = {"w.txt", c.out}, .cwd = dir.path()});
-    EXPECT_EQ(0, r.exit_status) << c.name;
-    EXPECT_EQ(1, r.beeps) << c.name;
-    EXPECT_EQ(Echo("w.txt", c.out) + "Lade Indatei \"w.txt\"...OK.\r\n" +
-                  "Suche Wörter...0,00%0.00% (0)OK.\r\n" + SaveFailed(c.out),
-              AfterBanner(r.out))
-        << c.name;
-  }
+  const auto full = e2e::Run({.args = {"w.txt", "/dev/full"}, .cwd = dir.path()});
+  EXPECT_EQ(1, full.exit_status);
+  EXPECT_EQ(1, full.beeps);
+  EXPECT_EQ(Echo("w.txt", "/dev/full") + "Lade Indatei \"w.txt\"...OK.\r\n" +
+                "Suche Wörter...0,00%0.00% (0)OK.\r\n" + SaveFailed("/dev/full"),
+            AfterBanner(full.out));
+  // A folder as result is refused before the list is loaded.
+  const auto folder = e2e::Run({.args = {"w.txt", "folder"}, .cwd = dir.path()});
+  EXPECT_EQ(2, folder.exit_status);
+  EXPECT_EQ(1, folder.beeps);
+  EXPECT_EQ("Die Outdatei \"folder\" ist ein Ordner!\r\n", AfterBanner(folder.out));
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder")));
   EXPECT_EQ("keep", dir.Read("folder/inside"));
   EXPECT_EQ(2, std::distance(std::filesystem::directory_iterator(dir.path()),
@@ -271,10 +266,9 @@ TEST(FailureTable, ResultThatCannotBeWrittenIsReportedAndLeftAlone) {
   EXPECT_EQ("Rabe\nReba\n", dir.Read("w.txt"));
 }
 
-// A result name in a missing folder is cut into switches by the command line (the folder
-// must exist for "sub/w.out" to count as a file name). So the folder goes while the run
-// is loading: the word list is a FIFO, and its writer removes the folder before it sends
-// the words.
+// A result name in a missing folder is refused by the command-line checks. So the folder
+// goes while the run is loading: the word list is a FIFO, and its writer removes the
+// folder before it sends the words.
 TEST(FailureTable, ResultInAFolderRemovedDuringTheRunIsReported) {
   TempDir dir;
   const std::string fifo = dir.File("w.fifo");
@@ -293,7 +287,7 @@ TEST(FailureTable, ResultInAFolderRemovedDuringTheRunIsReported) {
   const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   writer.join();
   if (fd >= 0) ::close(fd);
-  EXPECT_EQ(0, r.exit_status);
+  EXPECT_EQ(1, r.exit_status);
   EXPECT_EQ(1, r.beeps);
   EXPECT_EQ(Echo("w.fifo", "sub/w.out") + "Lade Indatei \"w.fifo\"...OK.\r\n" +
                 "Suche Wörter...0,00%0.00% (0)OK.\r\n" + SaveFailed("sub/w.out"),
@@ -368,7 +362,7 @@ TEST(FailureTable, IllFormedUtf8AtTheVeryEndFailsTheLoad) {
     const std::string bytes = kBom + "Rabe\nReba\n" + c.tail;
     dir.Write("w.txt", bytes);
     const auto r = e2e::Run({.args = {"w.txt", "w.out"}, .cwd = dir.path()});
-    EXPECT_EQ(0, r.exit_status) << c.name;
+    EXPECT_EQ(1, r.exit_status) << c.name;
     EXPECT_EQ(1, r.beeps) << c.name;
     EXPECT_EQ(LoadFailed("w.txt", "w.out"), AfterBanner(r.out)) << c.name;
     EXPECT_FALSE(dir.Exists("w.out")) << c.name;
@@ -444,7 +438,7 @@ uint64_t SmallestLimitReaching(const TempDir& dir, Outcome wanted, uint64_t low,
 
 // ulimit -v: below some limit the load fails with its own messages; between that and the
 // limit a whole run needs, the load passes and the search runs out of memory, which the
-// top-level handler reports. Both end with status 0 and no result file.
+// top-level handler reports. Both end with status 1 and no result file.
 TEST(FailureTable, AddressSpaceLimitFailsTheLoadOrTheSearch) {
   if (e2e::UnderAddressSanitizer()) {
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
@@ -459,7 +453,7 @@ TEST(FailureTable, AddressSpaceLimitFailsTheLoadOrTheSearch) {
   const LimitedRun load = RunWithLimit(dir, load_passes - 1);
   EXPECT_EQ(Outcome::LoadFailed, load.outcome)
       << load_passes - 1 << " MiB: " << Name(load.outcome) << "\n" << load.result.out;
-  EXPECT_EQ(0, load.result.exit_status);
+  EXPECT_EQ(1, load.result.exit_status);
   EXPECT_EQ(1, load.result.beeps);
   EXPECT_FALSE(dir.Exists("w.out"));
 
@@ -473,7 +467,7 @@ TEST(FailureTable, AddressSpaceLimitFailsTheLoadOrTheSearch) {
                  "Suche Wörter\\.\\.\\.0,00%[^\r\n]*\r\n"
                  "EOutOfMemory: Zu wenig Arbeitsspeicher\r\n")))
       << AfterBanner(search.result.out);
-  EXPECT_EQ(0, search.result.exit_status);
+  EXPECT_EQ(1, search.result.exit_status);
   EXPECT_EQ(1, search.result.beeps);
   EXPECT_FALSE(dir.Exists("w.out"));
   RecordProperty("load_passes_mib", static_cast<int>(load_passes));

@@ -129,7 +129,7 @@ TEST(Run, LoadFailureReportsAndSearchesNothing) {
     TempDir dir;
     dir.Write("w.txt", c.bytes);
     const auto r = e2e::Run({.args = {"w.txt", "w.out"}, .cwd = dir.path()});
-    EXPECT_EQ(0, r.exit_status) << c.name;
+    EXPECT_EQ(1, r.exit_status) << c.name;
     EXPECT_EQ(1, r.beeps) << c.name;
     EXPECT_EQ(
         "Indatei: \"w.txt\"\r\nOutdatei: \"w.out\"\r\n\r\n"
@@ -144,19 +144,26 @@ TEST(Run, LoadFailureReportsAndSearchesNothing) {
 TEST(Run, SaveFailureReportsAndSkipsTheSummaryEcho) {
   TempDir dir;
   dir.Write("w.txt", "Rabe\nReba\n");
-  // A folder as result file: a file name by the path rule, but it cannot be written.
-  // (A name in a folder that does not exist is cut into switches and refused earlier.)
+  const std::string out = "/dev/full";
+  const auto r = e2e::Run({.args = {"w.txt", out}, .cwd = dir.path()});
+  EXPECT_EQ(1, r.exit_status);
+  EXPECT_EQ(1, r.beeps);
+  const std::string transcript = AfterBanner(r.out);
+  const std::string tail = "Speichere Outdatei \"" + out + "\"...Fehler!\r\n" +
+                           "Es trat ein Fehler beim Speichern der Outdatei \"" + out + "\" auf!\r\n";
+  ASSERT_GE(transcript.size(), tail.size());
+  EXPECT_EQ(tail, transcript.substr(transcript.size() - tail.size()));
+}
+
+// A folder as result file is refused before anything is loaded.
+TEST(Run, FolderAsResultIsRefusedBeforeTheLoad) {
+  TempDir dir;
+  dir.Write("w.txt", "Rabe\nReba\n");
   ASSERT_EQ(0, ::mkdir(dir.File("folder").c_str(), 0777));
-  for (const std::string& out : {std::string("/dev/full"), dir.File("folder")}) {
-    const auto r = e2e::Run({.args = {"w.txt", out}, .cwd = dir.path()});
-    EXPECT_EQ(0, r.exit_status) << out;
-    EXPECT_EQ(1, r.beeps) << out;
-    const std::string transcript = AfterBanner(r.out);
-    const std::string tail = "Speichere Outdatei \"" + out + "\"...Fehler!\r\n" +
-                             "Es trat ein Fehler beim Speichern der Outdatei \"" + out + "\" auf!\r\n";
-    ASSERT_GE(transcript.size(), tail.size()) << out;
-    EXPECT_EQ(tail, transcript.substr(transcript.size() - tail.size())) << out;
-  }
+  const auto r = e2e::Run({.args = {"w.txt", dir.File("folder")}, .cwd = dir.path()});
+  EXPECT_EQ(2, r.exit_status);
+  EXPECT_EQ(1, r.beeps);
+  EXPECT_EQ("Die Outdatei \"" + dir.File("folder") + "\" ist ein Ordner!\r\n", AfterBanner(r.out));
   EXPECT_TRUE(std::filesystem::is_empty(dir.File("folder")));
 }
 

@@ -1,0 +1,383 @@
+// The program inside scripts: exit statuses, a result file that is replaced whole or not
+// at all, the reasons and warnings on standard error, and file names taken byte for byte.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "tests/e2e_support.h"
+
+namespace {
+
+using e2e::AfterBanner;
+using e2e::TempDir;
+
+const std::string kBom = "\xEF\xBB\xBF";
+const std::string kTwoPairs = "Rabe\nReba\nTabu\nTuba\n";
+const std::string kTwoPairsResult =
+    kBom + "Rabe \t Reba\r\nTabu \t Tuba\r\n\r\nAnalysiert: 4 | Gefunden: 2\r\n";
+const std::string kEarlier = "alte Ergebnisse\n";
+
+std::string Echo(const std::string& in, const std::string& out) {
+  return "Indatei: \"" + in + "\"\r\nOutdatei: \"" + out + "\"\r\n\r\n";
+}
+
+const std::string kSearched = "Suche W\u00f6rter...0,00%0.00% (0)OK.";
+
+std::string Completed(const std::string& in, const std::string& out, const std::string& summary,
+                      const std::string& search = kSearched) {
+  return Echo(in, out) + "Lade Indatei \"" + in + "\"...OK.\r\n" + search + "\r\n" +
+         "Speichere Outdatei \"" + out + "\"...OK.\r\n\r\n" + summary + "\r\n";
+}
+
+std::string SaveFailed(const std::string& out) {
+  return "Speichere Outdatei \"" + out + "\"...Fehler!\r\n" +
+         "Es trat ein Fehler beim Speichern der Outdatei \"" + out + "\" auf!\r\n";
+}
+
+// The names in the folder, the run's own files aside: a temporary file left behind shows.
+std::set<std::string> Entries(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// A list whose result file is large: `pairs` pairs that the default search finds.
+std::string ManyPairs(int pairs) {
+  std::string text;
+  for (int k = 0; k < pairs; ++k) {
+    const std::string n = std::to_string(k);
+    text += "Rabe" + n + "\nReba" + n + "\n";
+  }
+  return text;
+}
+
+TEST(ExitStatus, EachOutcomeHasItsStatusAndTheConsoleTextStays) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string transcript;  // after the banner; empty: not compared
+    std::string err;
+    int beeps;
+  } cases[] = {
+      {"saved", {"in.txt", "out.txt"}, 0,
+       Completed("in.txt", "out.txt", "Analysiert: 4 | Gefunden: 2"), "", 0},
+      {"help asked for", {"/?"}, 0, "", "", 0},
+      {"help asked for with /h", {"/h", "in.txt", "out.txt"}, 0, "", "", 0},
+      {"no file names", {}, 2, "", "", 1},
+      {"unknown switch", {"in.txt", "out.txt", "/x"}, 2, "", "", 1},
+      {"input missing", {"missing.txt", "out.txt"}, 2,
+       "Die Indatei \"missing.txt\" existiert nicht!\r\n", "", 1},
+      {"input empty", {"empty.txt", "out.txt"}, 2, "Die Indatei \"empty.txt\" ist leer!\r\n", "",
+       1},
+      {"input is a folder", {"sub", "out.txt"}, 2, "Die Indatei \"sub\" existiert nicht!\r\n", "",
+       1},
+      {"same file", {"in.txt", "./in.txt"}, 2,
+       "In- und Outdatei d\u00fcrfen nicht denselben Namen haben!\r\n", "", 1},
+      {"output folder missing", {"in.txt", "nodir/x.out"}, 2,
+       "Der Ordner der Outdatei \"nodir/x.out\" existiert nicht!\r\n", "", 1},
+      {"output is a folder", {"in.txt", "sub"}, 2, "Die Outdatei \"sub\" ist ein Ordner!\r\n", "",
+       1},
+      {"list not loaded", {"bad.txt", "out.txt"}, 1,
+       Echo("bad.txt", "out.txt") + "Lade Indatei \"bad.txt\"...Fehler!\r\n" +
+           "Es trat ein Fehler beim Laden der Indatei \"bad.txt\" auf!\r\n",
+       "lautdreher: Indatei \"bad.txt\": Ung\u00fcltige UTF-8-Bytefolge\n", 1},
+      {"result not saved", {"in.txt", "/dev/full"}, 1,
+       Echo("in.txt", "/dev/full") + "Lade Indatei \"in.txt\"...OK.\r\n" +
+           "Suche W\u00f6rter...0,00%0.00% (0)OK.\r\n" + SaveFailed("/dev/full"),
+       "lautdreher: Outdatei \"/dev/full\": " + std::string(std::strerror(ENOSPC)) + "\n", 1},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("in.txt", kTwoPairs);
+    dir.Write("empty.txt", "");
+    dir.Write("bad.txt", kBom + "Rabe\n\xC3");
+    ASSERT_EQ(0, ::mkdir(dir.File("sub").c_str(), 0755));
+    const auto r = e2e::Run({.args = c.args, .cwd = dir.path()});
+    EXPECT_EQ(c.status, r.exit_status) << c.name;
+    if (!c.transcript.empty()) EXPECT_EQ(c.transcript, AfterBanner(r.out)) << c.name;
+    EXPECT_EQ(c.err, r.err) << c.name;
+    EXPECT_EQ(c.beeps, r.beeps) << c.name;
+  }
+}
+
+// In a script: `lautdreher ... && next` goes on only after a saved result.
+TEST(ExitStatus, ShellAndListStopsAtAFailedRun) {
+  TempDir dir;
+  dir.Write("in.txt", kTwoPairs);
+  const auto r = e2e::Run({.args = {"in.txt", "/dev/full"}, .cwd = dir.path()});
+  ASSERT_EQ(1, r.exit_status);
+  const std::string script = "cd '" + dir.path() + "' && '" + e2e::BinaryPath() +
+                             "' in.txt out.txt >/dev/null && echo weiter >then.txt; '" +
+                             e2e::BinaryPath() +
+                             "' in.txt /dev/full >/dev/null 2>&1 && echo weiter >never.txt; true";
+  ASSERT_EQ(0, std::system(script.c_str()));
+  EXPECT_TRUE(dir.Exists("then.txt"));
+  EXPECT_FALSE(dir.Exists("never.txt"));
+}
+
+// A save that fails part-way leaves the earlier result as it was and no temporary file.
+TEST(AtomicSave, FileSizeLimitKeepsTheEarlierResult) {
+  TempDir dir;
+  dir.Write("w.txt", ManyPairs(20000));
+  dir.Write("w.out", kEarlier);
+  const auto before = Entries(dir.path());
+  // 256 KiB: room for the transcript, not for the result of about 450 KiB.
+  const auto r = e2e::Run({.args = {"w.txt", "w.out"}, .cwd = dir.path(), .file_size_limit = 256 << 10});
+  EXPECT_EQ(1, r.exit_status) << r.out;
+  EXPECT_NE(std::string::npos, AfterBanner(r.out).find(SaveFailed("w.out"))) << r.out;
+  EXPECT_EQ("lautdreher: Outdatei \"w.out\": " + std::string(std::strerror(EFBIG)) + "\n", r.err);
+  EXPECT_EQ(kEarlier, dir.Read("w.out"));
+  EXPECT_EQ(before, Entries(dir.path()));
+}
+
+// A full disk, for real: a small tmpfs (needs root, as CI runs).
+TEST(AtomicSave, FullDiskKeepsTheEarlierResult) {
+  TempDir dir;
+  const std::string disk = dir.File("disk");
+  ASSERT_EQ(0, ::mkdir(disk.c_str(), 0755));
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  dir.Write("w.txt", ManyPairs(3000));  // a result of about 60 KiB
+  dir.Write("disk/out.txt", kEarlier);
+  dir.Write("disk/filler", std::string(16 << 10, 'x'));
+  const auto before = Entries(disk);
+  const auto r = e2e::Run({.args = {"w.txt", "disk/out.txt"}, .cwd = dir.path()});
+  EXPECT_EQ(1, r.exit_status) << r.out;
+  EXPECT_NE(std::string::npos, AfterBanner(r.out).find(SaveFailed("disk/out.txt"))) << r.out;
+  EXPECT_EQ("lautdreher: Outdatei \"disk/out.txt\": " + std::string(std::strerror(ENOSPC)) + "\n",
+            r.err);
+  EXPECT_EQ(kEarlier, dir.Read("disk/out.txt"));
+  EXPECT_EQ(before, Entries(disk));
+  // Once there is room, the same run replaces the file whole.
+  ::unlink(dir.File("disk/filler").c_str());
+  const auto again = e2e::Run({.args = {"w.txt", "disk/out.txt"}, .cwd = dir.path()});
+  EXPECT_EQ(0, again.exit_status) << again.out;
+  EXPECT_EQ(std::set<std::string>{"out.txt"}, Entries(disk));
+}
+
+// The process of the binary under test whose working folder is `folder`, or 0.
+pid_t ProgramIn(const std::string& folder) {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (std::filesystem::read_symlink(entry.path() / "cwd", ignored) != folder) continue;
+    if (std::filesystem::read_symlink(entry.path() / "exe", ignored) !=
+        std::filesystem::canonical(e2e::BinaryPath(), ignored)) {
+      continue;
+    }
+    return static_cast<pid_t>(std::stol(name));
+  }
+  return 0;
+}
+
+// SIGTERM while the result is being written, sent as soon as its temporary file shows in
+// the folder: the process ends by the signal, the earlier file stays as it was and the
+// temporary file is gone.
+TEST(AtomicSave, TerminationDuringTheSaveKeepsTheEarlierResult) {
+  TempDir dir;
+  const std::string tail(60, 'x');  // long words: a result of about 30 MB
+  std::string words;
+  for (int k = 0; k < 200000; ++k) {
+    const std::string n = std::to_string(k);
+    words += "Rabe" + n + tail + "\nReba" + n + tail + "\n";
+  }
+  dir.Write("w.txt", words);
+  dir.Write("w.out", kEarlier);
+  std::atomic<bool> sent = false;
+  std::atomic<bool> done = false;
+  std::thread watcher([&] {
+    for (int k = 0; k < 60000 && !sent && !done; ++k) {  // at most about a minute
+      for (const std::string& name : Entries(dir.path())) {
+        if (name.rfind(".w.out.", 0) != 0) continue;
+        if (const pid_t pid = ProgramIn(dir.path())) {
+          ::kill(pid, SIGTERM);
+          sent = true;
+        }
+      }
+      ::usleep(1000);
+    }
+  });
+  const auto r = e2e::Run({.args = {"w.txt", "w.out"}, .cwd = dir.path(), .timeout_seconds = 120});
+  done = true;  // ends the watcher's loop if the program ended first
+  watcher.join();
+  ASSERT_TRUE(sent) << "no temporary file was seen during the save";
+  EXPECT_EQ(128 + SIGTERM, r.exit_status) << r.err;
+  EXPECT_EQ(std::string::npos, r.out.find("Speichere Outdatei \"w.out\"...OK.")) << r.out;
+  EXPECT_TRUE(dir.Read("w.out") == kEarlier) << "the earlier result was changed";
+  EXPECT_EQ((std::set<std::string>{"w.out", "w.txt"}), Entries(dir.path()));
+}
+
+TEST(AtomicSave, ReplacementKeepsModeLinksAndSpecialFiles) {
+  TempDir dir;
+  dir.Write("w.txt", kTwoPairs);
+  // Permission bits of an existing result.
+  dir.Write("mode.out", kEarlier);
+  ASSERT_EQ(0, ::chmod(dir.File("mode.out").c_str(), 0640));
+  // A symbolic link stays a link; the file it leads to is replaced.
+  ASSERT_EQ(0, ::mkdir(dir.File("real").c_str(), 0755));
+  dir.Write("real/target.out", kEarlier);
+  ASSERT_EQ(0, ::symlink("real/target.out", dir.File("link.out").c_str()));
+  // A file with a second hard link is written in place: both names show the result.
+  dir.Write("hard.out", kEarlier);
+  ASSERT_EQ(0, ::link(dir.File("hard.out").c_str(), dir.File("hard2.out").c_str()));
+  // A FIFO is written to, not replaced.
+  ASSERT_EQ(0, ::mkfifo(dir.File("pipe.out").c_str(), 0644));
+  std::string from_fifo;
+  std::thread reader([&] {
+    const int fd = ::open(dir.File("pipe.out").c_str(), O_RDONLY);
+    char buffer[4096];
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) from_fifo.append(buffer, n);
+    if (fd >= 0) ::close(fd);
+  });
+  for (const char* out : {"mode.out", "link.out", "hard.out", "pipe.out", "/dev/null"}) {
+    const auto r = e2e::Run({.args = {"w.txt", out}, .cwd = dir.path(), .timeout_seconds = 30});
+    EXPECT_EQ(0, r.exit_status) << out;
+    EXPECT_EQ("", r.err) << out;
+  }
+  reader.join();
+  struct stat info;
+  ASSERT_EQ(0, ::stat(dir.File("mode.out").c_str(), &info));
+  EXPECT_EQ(0640u, info.st_mode & 07777);
+  EXPECT_EQ(kTwoPairsResult, dir.Read("mode.out"));
+  ASSERT_EQ(0, ::lstat(dir.File("link.out").c_str(), &info));
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(kTwoPairsResult, dir.Read("real/target.out"));
+  EXPECT_EQ(kTwoPairsResult, dir.Read("hard2.out"));
+  EXPECT_EQ(kTwoPairsResult, from_fifo);
+  ASSERT_EQ(0, ::lstat(dir.File("pipe.out").c_str(), &info));
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_EQ((std::set<std::string>{"w.txt", "mode.out", "real", "link.out", "hard.out",
+                                   "hard2.out", "pipe.out"}),
+            Entries(dir.path()));
+}
+
+// A new result gets the permission bits that the umask leaves of 0666, as any new file.
+TEST(AtomicSave, NewResultFollowsTheUmask) {
+  TempDir dir;
+  dir.Write("w.txt", kTwoPairs);
+  const std::string script = "cd '" + dir.path() + "' && umask 027 && '" + e2e::BinaryPath() +
+                             "' w.txt new.out >/dev/null";
+  ASSERT_EQ(0, std::system(script.c_str()));
+  struct stat info;
+  ASSERT_EQ(0, ::stat(dir.File("new.out").c_str(), &info));
+  EXPECT_EQ(0640u, info.st_mode & 07777);
+  EXPECT_EQ(kTwoPairsResult, dir.Read("new.out"));
+}
+
+// Lists that are read, but perhaps not as they were meant: one warning each on standard
+// error; standard output shows the run exactly as before.
+TEST(Warnings, ListsInAnotherEncodingAreNamed) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* locale;
+    std::string summary;
+    std::string err;
+    std::string search = kSearched;  // the search line as this locale shows it
+  } cases[] = {
+      {"clean list", kTwoPairs, "C.UTF-8", "Analysiert: 4 | Gefunden: 2", ""},
+      {"Latin-1 list under UTF-8", "K\xE4the\nTabu\nTuba\nM\xFC\x64\x65\n", "C.UTF-8",
+       "Analysiert: 4 | Gefunden: 1",
+       "lautdreher: Warnung: In 2 Zeilen der Indatei \"w.txt\" stehen Bytefolgen, die in der "
+       "Kodierung der Locale (UTF-8) ung\u00fcltig sind; sie wurden durch Ersatzzeichen ersetzt. "
+       "Abhilfe: eine Locale mit der Kodierung der Liste setzen (etwa "
+       "LC_ALL=de_DE.ISO-8859-1) oder die Liste mit Byte-Order-Mark speichern.\n"},
+      {"UTF-16 without mark", std::string("T\0a\0b\0u\0\n\0T\0u\0b\0a\0\n\0", 20), "C.UTF-8",
+       "Analysiert: 0 | Gefunden: 0",
+       "lautdreher: Warnung: Die Indatei \"w.txt\" endet in Zeile 1 an einem NUL-Zeichen; der "
+       "Rest der Datei wird nicht gelesen. Sie sieht nach UTF-16 ohne Byte-Order-Mark aus: mit "
+       "Byte-Order-Mark (FF FE oder FE FF) speichern.\n",
+       "Suche W\u00f6rter...0,00%OK."},  // no candidate: no figures
+      {"NUL in line 3", std::string("Tabu\nTuba\nRa\0be\nReba\n", 21), "C.UTF-8",
+       "Analysiert: 2 | Gefunden: 1",
+       "lautdreher: Warnung: Die Indatei \"w.txt\" endet in Zeile 3 an einem NUL-Zeichen; der "
+       "Rest der Datei wird nicht gelesen.\n"},
+      {"UTF-8 list under Latin-1", "K\xC3\xA4the\nTabu\nTuba\n", "de_DE.ISO-8859-1",
+       "Analysiert: 3 | Gefunden: 1",
+       "lautdreher: Warnung: Die Indatei \"w.txt\" sieht nach UTF-8 aus, die Locale verwendet "
+       "aber ISO-8859-1; Umlaute werden falsch gelesen. Abhilfe: eine UTF-8-Locale setzen (etwa "
+       "LC_ALL=de_DE.UTF-8) oder die Liste mit UTF-8-Byte-Order-Mark speichern.\n",
+       "Suche W\xF6rter...0,00%0,00% (0)OK."},  // the console in Latin-1, with its comma
+      {"UTF-8 list with mark under Latin-1", kBom + "K\xC3\xA4the\nTabu\nTuba\n",
+       "de_DE.ISO-8859-1", "Analysiert: 3 | Gefunden: 1", "", "Suche W\xF6rter...0,00%0,00% (0)OK."},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("w.txt", c.bytes);
+    const auto r = e2e::Run(
+        {.args = {"w.txt", "w.out"}, .cwd = dir.path(), .env = {std::string("LC_ALL=") + c.locale}});
+    EXPECT_EQ(0, r.exit_status) << c.name;
+    EXPECT_EQ(Completed("w.txt", "w.out", c.summary, c.search), AfterBanner(r.out)) << c.name;
+    EXPECT_EQ(c.err, r.err) << c.name;
+    EXPECT_EQ(0, r.beeps) << c.name;
+  }
+}
+
+// A name that is no valid UTF-8 (Latin-1, from an old archive) under a UTF-8 locale: the
+// list opens and the result gets exactly the name given; the echo shows U+FFFD.
+TEST(FileNames, BytesOfTheArgumentsReachTheFileSystem) {
+  TempDir dir;
+  const std::string in = "w\xF6rter.txt";
+  const std::string out = "erg\xE4\x62nis.out";
+  dir.Write(in, kTwoPairs);
+  const auto r = e2e::Run({.args = {in, out}, .cwd = dir.path()});
+  EXPECT_EQ(0, r.exit_status) << r.out;
+  EXPECT_EQ(Completed("w\uFFFDrter.txt", "erg\uFFFD\x62nis.out", "Analysiert: 4 | Gefunden: 2"),
+            AfterBanner(r.out));
+  EXPECT_EQ(kTwoPairsResult, dir.Read(out));
+  EXPECT_EQ((std::set<std::string>{in, out}), Entries(dir.path()));
+}
+
+// The path rule: a slash after the first character always makes one file name, so a
+// mistyped folder is refused instead of writing somewhere else.
+TEST(PathRule, NamesWithSlashesAreNeverCutIntoSwitches) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string transcript;
+  } cases[] = {
+      {{"in.txt", "nodir/x.out"}, "Der Ordner der Outdatei \"nodir/x.out\" existiert nicht!\r\n"},
+      {{"/A", "in.txt", "nodir/x.out"},
+       "Der Ordner der Outdatei \"nodir/x.out\" existiert nicht!\r\n"},
+      {{"in.txt", "nodir2/a"}, "Der Ordner der Outdatei \"nodir2/a\" existiert nicht!\r\n"},
+      {{"in.txt", "in.txt/x"}, "Der Ordner der Outdatei \"in.txt/x\" existiert nicht!\r\n"},
+      {{"in.txt/x", "out.txt"}, "Die Indatei \"in.txt/x\" existiert nicht!\r\n"},
+      {{"in.txt", "sub/"}, "Die Outdatei \"sub/\" ist ein Ordner!\r\n"},
+      {{"in.txt", "/tmp"}, "Die Outdatei \"/tmp\" ist ein Ordner!\r\n"},
+      {{"in.txt", "/nonexistent-lautdreher/x.out"},
+       "Der Parameter \"/Nonexistent-lautdreher\" existiert nicht!\r\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("in.txt", kTwoPairs);
+    ASSERT_EQ(0, ::mkdir(dir.File("sub").c_str(), 0755));
+    const auto before = Entries(dir.path());
+    const auto r = e2e::Run({.args = c.args, .cwd = dir.path()});
+    const std::string label = c.args.back();
+    EXPECT_EQ(2, r.exit_status) << label;
+    const std::string transcript = AfterBanner(r.out);
+    ASSERT_GE(transcript.size(), c.transcript.size()) << label;
+    EXPECT_EQ(c.transcript, transcript.substr(transcript.size() - c.transcript.size())) << label;
+    EXPECT_EQ(1, r.beeps) << label;
+    EXPECT_EQ(before, Entries(dir.path())) << label;
+  }
+}
+
+}  // namespace
