@@ -111,5 +111,40 @@ TEST(TextFile, SingleByteCodePageHasNoMarkAndRoundTrips) {
   SetAnsiCodePage("UTF-8");
 }
 
+// What decoding notices for the warnings: undecodable lines without a mark, the line of
+// a NUL that ends the text, UTF-16 without a mark, UTF-8 under a single-byte code page.
+TEST(TextFile, DecodingNotesWhatTheWarningsName) {
+  struct Case {
+    const char* name;
+    const char* codeset;
+    std::string bytes;
+    int64_t undecodable_lines;
+    int64_t nul_line;
+    bool looks_utf16;
+    bool looks_utf8;
+  } cases[] = {
+      {"clean", "UTF-8", "Rabe\nReba\n", 0, 0, false, false},
+      {"Latin-1 under UTF-8", "UTF-8", "K\xE4the\nTabu\nB\xE4r\n", 2, 0, false, false},
+      {"genuine U+FFFD is no fault", "UTF-8", "a\xEF\xBF\xBD\n", 0, 0, false, false},
+      {"NUL in line 3", "UTF-8", std::string("a\r\nb\nc\0d\ne", 10), 0, 3, false, false},
+      {"UTF-16LE without mark", "UTF-8", std::string("R\0a\0b\0e\0\n\0", 10), 0, 1, true, false},
+      {"UTF-16BE without mark", "UTF-8", std::string("\0R\0a\0b\0e\0\n", 10), 0, 1, true, false},
+      {"UTF-16 with mark is no guess", "UTF-8", std::string("\xFF\xFER\0\0\0a\0", 8), 0, 1, false, false},
+      {"UTF-8 under Latin-1", "ISO-8859-1", "K\xC3\xA4the\n", 0, 0, false, true},
+      {"Latin-1 under Latin-1", "ISO-8859-1", "K\xE4the\n", 0, 0, false, false},
+      {"UTF-8 with mark under Latin-1", "ISO-8859-1", "\xEF\xBB\xBFK\xC3\xA4the\n", 0, 0, false, false},
+      {"gap of ISO-8859-7", "ISO-8859-7", "a\xD2\nb\nc\xFF\xFF\n", 2, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SetAnsiCodePage(c.codeset);
+    const LoadNotes notes = DecodeTextBytes(c.bytes).notes;
+    EXPECT_EQ(c.undecodable_lines, notes.undecodable_lines) << c.name;
+    EXPECT_EQ(c.nul_line, notes.nul_line) << c.name;
+    EXPECT_EQ(c.looks_utf16, notes.looks_utf16) << c.name;
+    EXPECT_EQ(c.looks_utf8, notes.looks_utf8) << c.name;
+  }
+  SetAnsiCodePage("UTF-8");
+}
+
 }  // namespace
 }  // namespace rtl
