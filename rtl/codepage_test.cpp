@@ -15,10 +15,10 @@ TEST(Utf8, StrictRejectsEveryIllFormedSequence) {
     std::string bytes;
     bool ok;
   } cases[] = {
-      {"Rabe", true},           {"\xC3\xA4", true},          {"\xF0\x9D\x90\x80", true},
-      {"\xEF\xBF\xBF", true},   {"\xC3", false},             {"\xC0\x80", false},
-      {"\xE0\x80\xAF", false},  {"\xED\xA0\x80", false},     {"\xF4\x90\x80\x80", false},
-      {"\x80", false},          {"\xFF", false},             {"a\xE2\x82", false},
+      {"Rabe", true},          {"\xC3\xA4", true},      {"\xF0\x9D\x90\x80", true},
+      {"\xEF\xBF\xBF", true},  {"\xC3", false},         {"\xC0\x80", false},
+      {"\xE0\x80\xAF", false}, {"\xED\xA0\x80", false}, {"\xF4\x90\x80\x80", false},
+      {"\x80", false},         {"\xFF", false},         {"a\xE2\x82", false},
   };
   for (const Case& c : cases) EXPECT_EQ(c.ok, DecodeUtf8Strict(c.bytes).has_value()) << c.bytes;
 }
@@ -40,7 +40,10 @@ TEST(Utf8, LenientReplacesEachMaximalSubpart) {
 
 TEST(Utf8, EncodingWritesLoneSurrogatesAsReplacement) {
   EXPECT_EQ("\xC3\xA4\xF0\x9D\x90\x80", EncodeUtf8(u"\u00E4\U0001D400"));
-  EXPECT_EQ("a\xEF\xBF\xBD" "b", EncodeUtf8(Text(u"a") + char16_t(0xD800) + u"b"));
+  EXPECT_EQ(
+      "a\xEF\xBF\xBD"
+      "b",
+      EncodeUtf8(Text(u"a") + char16_t(0xD800) + u"b"));
   EXPECT_EQ("\xEF\xBF\xBD", EncodeUtf8(Text(1, char16_t(0xDC00))));
 }
 
@@ -48,7 +51,7 @@ TEST(AnsiCodePage, CodesetNamesThatMeanUtf8) {
   struct Case {
     const char* codeset;
     bool utf8;
-  } cases[] = {{"UTF-8", true}, {"utf8", true}, {"ANSI_X3.4-1968", true},
+  } cases[] = {{"UTF-8", true},       {"utf8", true},         {"ANSI_X3.4-1968", true},
                {"ISO-8859-1", false}, {"ISO-8859-15", false}, {"CP1252", false}};
   for (const Case& c : cases) {
     SetAnsiCodePage(c.codeset);
@@ -70,8 +73,13 @@ TEST(AnsiCodePage, SingleByteCodesetsDecodeEveryByte) {
 // (ISO-8859-7 has no character for 0xD2 and 0xFF), any byte string decodes and encodes
 // back to itself.
 TEST(FileNames, EveryByteStringSurvivesTheTripThroughAText) {
-  std::vector<std::string> names = {"w\xF6rter.txt", "erg\xE4\x62nis", "\xC3\xA4\xFF",
-                                    "\xED\xA0\x80", "\xF0\x9D\x90\x80", "\x81\x8D", ""};
+  std::vector<std::string> names = {"w\xF6rter.txt",
+                                    "erg\xE4\x62nis",
+                                    "\xC3\xA4\xFF",
+                                    "\xED\xA0\x80",
+                                    "\xF0\x9D\x90\x80",
+                                    "\x81\x8D",
+                                    ""};
   uint32_t seed = 12345;
   for (int k = 0; k < 200; ++k) {
     std::string bytes;
@@ -106,8 +114,8 @@ TEST(Utf8, ExamineCountsLinesWithIllFormedSequences) {
       {"Rabe\nReba\n", false, 0, false},
       {"K\xC3\xA4the\n", false, 0, true},
       {"K\xE4the\nM\xFC\x64\x65\r\nTabu\rB\xE4r\xE4", true, 3, false},
-      {"\xE4\xE4\xE4\n", true, 1, false},   // one line however many bytes
-      {"a\r\n\xE4", true, 1, false},         // CR LF is one line end
+      {"\xE4\xE4\xE4\n", true, 1, false},  // one line however many bytes
+      {"a\r\n\xE4", true, 1, false},       // CR LF is one line end
       {"\xC3\xA4\n\xFF", true, 1, true},
   };
   for (const Case& c : cases) {

@@ -1,7 +1,6 @@
 // Share modes of the two whole-file operations, against a second handle on the same file.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <fstream>
@@ -58,9 +57,13 @@ TEST_F(FileIoWin32, ReadingSharesReadingOnly) {
 TEST_F(FileIoWin32, WritingSharesNothing) {
   const HANDLE reader = Hold(GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
   ASSERT_NE(INVALID_HANDLE_VALUE, reader);
-  EXPECT_THROW(WriteWholeFile(Name(), "Reba\r\n"), EFCreateError);
+  // The new result cannot take the place of a file that another process holds open.
+  EXPECT_THROW(WriteWholeFile(Name(), "Reba\r\n"), EInOutError);
   CloseHandle(reader);
-  EXPECT_EQ("Rabe\r\n", ReadWholeFile(Name()));  // untouched when creating it failed
+  EXPECT_EQ("Rabe\r\n", ReadWholeFile(Name()));  // untouched when replacing it failed
+  EXPECT_EQ(1, std::distance(
+                   std::filesystem::directory_iterator(std::filesystem::path(Name()).parent_path()),
+                   std::filesystem::directory_iterator()));  // no temporary file left
 
   WriteWholeFile(Name(), "Reba\r\n");
   EXPECT_EQ("Reba\r\n", ReadWholeFile(Name()));

@@ -50,19 +50,31 @@ TEST(TextFile, ByteOrderMarkSelectsTheEncoding) {
     V lines;
   } cases[] = {
       {"utf-8 mark", "\xEF\xBB\xBF\xC3\xA4\n", TextEncoding::Utf8, {"\xC3\xA4"}},
-      {"utf-16le", std::string("\xFF\xFE\xE4\0\n\0b\0", 8), TextEncoding::Utf16LE,
+      {"utf-16le",
+       std::string("\xFF\xFE\xE4\0\n\0b\0", 8),
+       TextEncoding::Utf16LE,
        {"\xC3\xA4", "b"}},
-      {"utf-16be", std::string("\xFE\xFF\0\xE4\0\n\0b", 8), TextEncoding::Utf16BE,
+      {"utf-16be",
+       std::string("\xFE\xFF\0\xE4\0\n\0b", 8),
+       TextEncoding::Utf16BE,
        {"\xC3\xA4", "b"}},
-      {"utf-16 odd byte ignored", std::string("\xFF\xFE" "a\0b", 5), TextEncoding::Utf16LE,
+      {"utf-16 odd byte ignored",
+       std::string("\xFF\xFE"
+                   "a\0b",
+                   5),
+       TextEncoding::Utf16LE,
        {"a"}},
-      {"utf-16 NUL ends", std::string("\xFF\xFE" "a\0\0\0b\0", 8), TextEncoding::Utf16LE, {"a"}},
+      {"utf-16 NUL ends",
+       std::string("\xFF\xFE"
+                   "a\0\0\0b\0",
+                   8),
+       TextEncoding::Utf16LE,
+       {"a"}},
       {"mark only", "\xEF\xBB\xBF", TextEncoding::Utf8, {}},
       {"utf-16 mark only", "\xFE\xFF", TextEncoding::Utf16BE, {}},
       {"no mark", "Rabe\n", TextEncoding::Ansi, {"Rabe"}},
       {"short of a mark", "\xEF\xBB", TextEncoding::Ansi, {"\xEF\xBF\xBD"}},
-      {"no mark, ill-formed utf-8 is replaced", "a\xC3(\n", TextEncoding::Ansi,
-       {"a\xEF\xBF\xBD("}},
+      {"no mark, ill-formed utf-8 is replaced", "a\xC3(\n", TextEncoding::Ansi, {"a\xEF\xBF\xBD("}},
   };
   SetAnsiCodePage("UTF-8");
   for (const Case& c : cases) {
@@ -74,9 +86,18 @@ TEST(TextFile, ByteOrderMarkSelectsTheEncoding) {
 
 TEST(TextFile, MalformedInputAfterAMarkIsRejected) {
   const std::string bad[] = {
-      "\xEF\xBB\xBF" "a\xC3(",       "\xEF\xBB\xBF\xED\xA0\x80",  // encoded surrogate
-      "\xEF\xBB\xBF\xC0\xAF",        "\xEF\xBB\xBF" "ab\xE2\x82",  // cut at the end
-      std::string("\xFF\xFE" "A", 3), std::string("\xFE\xFF" "A", 3),
+      "\xEF\xBB\xBF"
+      "a\xC3(",
+      "\xEF\xBB\xBF\xED\xA0\x80",  // encoded surrogate
+      "\xEF\xBB\xBF\xC0\xAF",
+      "\xEF\xBB\xBF"
+      "ab\xE2\x82",  // cut at the end
+      std::string("\xFF\xFE"
+                  "A",
+                  3),
+      std::string("\xFE\xFF"
+                  "A",
+                  3),
   };
   for (const std::string& bytes : bad) EXPECT_THROW(DecodeTextBytes(bytes), EEncodingError);
 }
@@ -129,10 +150,12 @@ TEST(TextFile, DecodingNotesWhatTheWarningsName) {
       {"NUL in line 3", "UTF-8", std::string("a\r\nb\nc\0d\ne", 10), 0, 3, false, false},
       {"UTF-16LE without mark", "UTF-8", std::string("R\0a\0b\0e\0\n\0", 10), 0, 1, true, false},
       {"UTF-16BE without mark", "UTF-8", std::string("\0R\0a\0b\0e\0\n", 10), 0, 1, true, false},
-      {"UTF-16 with mark is no guess", "UTF-8", std::string("\xFF\xFER\0\0\0a\0", 8), 0, 1, false, false},
+      {"UTF-16 with mark is no guess", "UTF-8", std::string("\xFF\xFER\0\0\0a\0", 8), 0, 1, false,
+       false},
       {"UTF-8 under Latin-1", "ISO-8859-1", "K\xC3\xA4the\n", 0, 0, false, true},
       {"Latin-1 under Latin-1", "ISO-8859-1", "K\xE4the\n", 0, 0, false, false},
-      {"UTF-8 with mark under Latin-1", "ISO-8859-1", "\xEF\xBB\xBFK\xC3\xA4the\n", 0, 0, false, false},
+      {"UTF-8 with mark under Latin-1", "ISO-8859-1", "\xEF\xBB\xBFK\xC3\xA4the\n", 0, 0, false,
+       false},
       {"gap of ISO-8859-7", "ISO-8859-7", "a\xD2\nb\nc\xFF\xFF\n", 2, 0, false, false},
   };
   for (const Case& c : cases) {

@@ -71,32 +71,66 @@ TEST(ExitStatus, EachOutcomeHasItsStatusAndTheConsoleTextStays) {
     std::string err;
     int beeps;
   } cases[] = {
-      {"saved", {"in.txt", "out.txt"}, 0,
-       Completed("in.txt", "out.txt", "Analysiert: 4 | Gefunden: 2"), "", 0},
+      {"saved",
+       {"in.txt", "out.txt"},
+       0,
+       Completed("in.txt", "out.txt", "Analysiert: 4 | Gefunden: 2"),
+       "",
+       0},
       {"help asked for", {"/?"}, 0, "", "", 0},
       {"help asked for with /h", {"/h", "in.txt", "out.txt"}, 0, "", "", 0},
       {"no file names", {}, 2, "", "", 1},
       {"unknown switch", {"in.txt", "out.txt", "/x"}, 2, "", "", 1},
-      {"input missing", {"missing.txt", "out.txt"}, 2,
-       "Die Indatei \"missing.txt\" existiert nicht!\r\n", "", 1},
-      {"input empty", {"empty.txt", "out.txt"}, 2, "Die Indatei \"empty.txt\" ist leer!\r\n", "",
+      {"input missing",
+       {"missing.txt", "out.txt"},
+       2,
+       "Die Indatei \"missing.txt\" existiert nicht!\r\n",
+       "",
        1},
-      {"input is a folder", {"sub", "out.txt"}, 2, "Die Indatei \"sub\" existiert nicht!\r\n", "",
+      {"input empty",
+       {"empty.txt", "out.txt"},
+       2,
+       "Die Indatei \"empty.txt\" ist leer!\r\n",
+       "",
        1},
-      {"same file", {"in.txt", "./in.txt"}, 2,
-       "In- und Outdatei d\u00fcrfen nicht denselben Namen haben!\r\n", "", 1},
-      {"output folder missing", {"in.txt", "nodir/x.out"}, 2,
-       "Der Ordner der Outdatei \"nodir/x.out\" existiert nicht!\r\n", "", 1},
-      {"output is a folder", {"in.txt", "sub"}, 2, "Die Outdatei \"sub\" ist ein Ordner!\r\n", "",
+      {"input is a folder",
+       {"sub", "out.txt"},
+       2,
+       "Die Indatei \"sub\" existiert nicht!\r\n",
+       "",
        1},
-      {"list not loaded", {"bad.txt", "out.txt"}, 1,
+      {"same file",
+       {"in.txt", "./in.txt"},
+       2,
+       "In- und Outdatei d\u00fcrfen nicht denselben Namen haben!\r\n",
+       "",
+       1},
+      {"output folder missing",
+       {"in.txt", "nodir/x.out"},
+       2,
+       "Der Ordner der Outdatei \"nodir/x.out\" existiert nicht!\r\n",
+       "",
+       1},
+      {"output is a folder",
+       {"in.txt", "sub"},
+       2,
+       "Die Outdatei \"sub\" ist ein Ordner!\r\n",
+       "",
+       1},
+      {"list not loaded",
+       {"bad.txt", "out.txt"},
+       1,
        Echo("bad.txt", "out.txt") + "Lade Indatei \"bad.txt\"...Fehler!\r\n" +
            "Es trat ein Fehler beim Laden der Indatei \"bad.txt\" auf!\r\n",
-       "lautdreher: Indatei \"bad.txt\": Ung\u00fcltige UTF-8-Bytefolge\n", 1},
-      {"result not saved", {"in.txt", "/dev/full"}, 1,
+       "lautdreher: Indatei \"bad.txt\": Ung\u00fcltige UTF-8-Bytefolge\n",
+       1},
+      {"result not saved",
+       {"in.txt", "/dev/full"},
+       1,
        Echo("in.txt", "/dev/full") + "Lade Indatei \"in.txt\"...OK.\r\n" +
            "Suche W\u00f6rter...0,00%0.00% (0)OK.\r\n" + SaveFailed("/dev/full"),
-       "lautdreher: Outdatei \"/dev/full\": " + std::string(std::strerror(ENOSPC)) + "\n", 1},
+       "lautdreher: Outdatei \"/dev/full\": " + std::string(std::strerror(ENOSPC)) + "\n",
+       1},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -134,7 +168,8 @@ TEST(AtomicSave, FileSizeLimitKeepsTheEarlierResult) {
   dir.Write("w.out", kEarlier);
   const auto before = Entries(dir.path());
   // 256 KiB: room for the transcript, not for the result of about 450 KiB.
-  const auto r = e2e::Run({.args = {"w.txt", "w.out"}, .cwd = dir.path(), .file_size_limit = 256 << 10});
+  const auto r =
+      e2e::Run({.args = {"w.txt", "w.out"}, .cwd = dir.path(), .file_size_limit = 256 << 10});
   EXPECT_EQ(1, r.exit_status) << r.out;
   EXPECT_NE(std::string::npos, AfterBanner(r.out).find(SaveFailed("w.out"))) << r.out;
   EXPECT_EQ("lautdreher: Outdatei \"w.out\": " + std::string(std::strerror(EFBIG)) + "\n", r.err);
@@ -244,7 +279,8 @@ TEST(AtomicSave, ReplacementKeepsModeLinksAndSpecialFiles) {
   std::thread reader([&] {
     const int fd = ::open(dir.File("pipe.out").c_str(), O_RDONLY);
     char buffer[4096];
-    for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) from_fifo.append(buffer, n);
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+      from_fifo.append(buffer, n);
     if (fd >= 0) ::close(fd);
   });
   for (const char* out : {"mode.out", "link.out", "hard.out", "pipe.out", "/dev/null"}) {
@@ -264,8 +300,8 @@ TEST(AtomicSave, ReplacementKeepsModeLinksAndSpecialFiles) {
   EXPECT_EQ(kTwoPairsResult, from_fifo);
   ASSERT_EQ(0, ::lstat(dir.File("pipe.out").c_str(), &info));
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
-  EXPECT_EQ((std::set<std::string>{"w.txt", "mode.out", "real", "link.out", "hard.out",
-                                   "hard2.out", "pipe.out"}),
+  EXPECT_EQ((std::set<std::string>{"w.txt", "mode.out", "real", "link.out", "hard.out", "hard2.out",
+                                   "pipe.out"}),
             Entries(dir.path()));
 }
 
@@ -317,13 +353,15 @@ TEST(Warnings, ListsInAnotherEncodingAreNamed) {
        "LC_ALL=de_DE.UTF-8) oder die Liste mit UTF-8-Byte-Order-Mark speichern.\n",
        "Suche W\xF6rter...0,00%0,00% (0)OK."},  // the console in Latin-1, with its comma
       {"UTF-8 list with mark under Latin-1", kBom + "K\xC3\xA4the\nTabu\nTuba\n",
-       "de_DE.ISO-8859-1", "Analysiert: 3 | Gefunden: 1", "", "Suche W\xF6rter...0,00%0,00% (0)OK."},
+       "de_DE.ISO-8859-1", "Analysiert: 3 | Gefunden: 1", "",
+       "Suche W\xF6rter...0,00%0,00% (0)OK."},
   };
   for (const Case& c : cases) {
     TempDir dir;
     dir.Write("w.txt", c.bytes);
-    const auto r = e2e::Run(
-        {.args = {"w.txt", "w.out"}, .cwd = dir.path(), .env = {std::string("LC_ALL=") + c.locale}});
+    const auto r = e2e::Run({.args = {"w.txt", "w.out"},
+                             .cwd = dir.path(),
+                             .env = {std::string("LC_ALL=") + c.locale}});
     EXPECT_EQ(0, r.exit_status) << c.name;
     EXPECT_EQ(Completed("w.txt", "w.out", c.summary, c.search), AfterBanner(r.out)) << c.name;
     EXPECT_EQ(c.err, r.err) << c.name;

@@ -85,7 +85,7 @@ same_as_linux() {
 
 start banner
 run_exe
-expect_status 0
+expect_status 2  # no file names: the help comes as a refusal
 head -n 5 "$dir.out" >"$dir.banner"
 expect_bytes "banner" "$dir.banner" '\r\nlautdreher.exe V1.0 (GNU Windows)\r\nLautdreher-Entwicklerteam, Lautdreher-Projekt 2019\r\n    E-Mail: lautdreher@example.org, Internet: https://lautdreher.example.org\r\n\r\n'
 
@@ -207,7 +207,7 @@ expect_bytes "search line" "$dir.search-line" 'Suche W\xF6rter...0,00%%0,00%% (0
 start load-failure
 printf '\xEF\xBB\xBFRabe\n\xC3\x28\n' >"$dir/w.txt"
 run_exe w.txt w.out
-expect_status 0
+expect_status 1
 expect_transcript 'Indatei: "w.txt"
 Outdatei: "w.out"
 
@@ -216,13 +216,44 @@ Es trat ein Fehler beim Laden der Indatei "w.txt" auf!
 '
 expect_missing w.out
 
-start save-failure
+# A result in a folder that does not exist is refused before the list is loaded.
+start output-folder-missing
 printf 'Rabe\nReba\n' >"$dir/w.txt"
 run_exe w.txt 'fehlt\w.out'
+expect_status 2
+expect_transcript 'Der Ordner der Outdatei "fehlt\w.out" existiert nicht!
+'
+expect_missing fehlt
+# The result replaces an earlier file whole, through a temporary file that is gone
+# afterwards; the reason for a failed save goes to standard error.
+start replace-whole
+printf 'Rabe\nReba\n' >"$dir/w.txt"
+printf 'alte Ergebnisse\r\n' >"$dir/w.out"
+run_exe w.txt w.out
 expect_status 0
-tail -n 2 "$dir.out" >"$dir.tail"
-expect_bytes "transcript end" "$dir.tail" 'Speichere Outdatei "fehlt\\w.out"...Fehler!\r\nEs trat ein Fehler beim Speichern der Outdatei "fehlt\\w.out" auf!\r\n'
-
+expect_bytes "result" "$dir/w.out" 'Rabe \t Reba\r\n\r\nAnalysiert: 2 | Gefunden: 1\r\n'
+entries="$(cd "$dir" && ls -A | tr '\n' ' ')"
+if [[ "$entries" == "w.out w.txt " ]]; then ok; else fail "files left: $entries"; fi
+# A full disk (a small tmpfs, where the tests run as root): the save fails, the earlier
+# file is as it was and no temporary file is left.
+start save-failure-keeps-earlier-file
+mkdir -p "$dir/disk"
+if mount -t tmpfs -o size=64k tmpfs "$dir/disk" 2>/dev/null; then
+  awk 'BEGIN { for (i = 0; i < 3000; i++) printf "Rabe%d\nReba%d\n", i, i }' >"$dir/w.txt"
+  printf 'alte Ergebnisse\r\n' >"$dir/disk/w.out"
+  head -c 16384 /dev/zero >"$dir/disk/filler"
+  run_exe w.txt 'disk\w.out'
+  expect_status 1
+  tail -n 2 "$dir.out" >"$dir.tail"
+  expect_bytes "transcript end" "$dir.tail" 'Speichere Outdatei "disk\\w.out"...Fehler!\r\nEs trat ein Fehler beim Speichern der Outdatei "disk\\w.out" auf!\r\n'
+  if grep -aq '^lautdreher: Outdatei "disk\\w.out": ' "$dir.err"; then ok; else fail "reason" "$dir.err"; fi
+  expect_bytes "earlier file" "$dir/disk/w.out" 'alte Ergebnisse\r\n'
+  entries="$(cd "$dir/disk" && ls -A | tr '\n' ' ')"
+  if [[ "$entries" == "filler w.out " ]]; then ok; else fail "files left: $entries"; fi
+  umount "$dir/disk"
+else
+  echo "skipped: no tmpfs can be mounted here"
+fi
 # Umlauts and blanks in names reach the program whole through the raw command line.
 start names-with-umlauts-and-blanks
 printf '\xEF\xBB\xBFRabe\nReba\n' >"$dir/Wörter.txt"
@@ -265,7 +296,8 @@ command_line_case() {
   mkdir -p "$dir/sub"
   printf 'Rabe\r\n' >"$dir/sub/w.txt"
   run_exe "$@"
-  expect_status 0
+  # The help asked for ends with 0, every refusal with 2.
+  if [[ "$transcript" == "$help" ]]; then expect_status 0; else expect_status 2; fi
   expect_transcript "$transcript"
   local entries
   entries="$(cd "$dir" && find . | sort | tr '\n' ' ')"
@@ -307,7 +339,7 @@ start same-file-through-hard-link
 printf 'Rabe\r\nReba\r\n' >"$dir/w.txt"
 ln "$dir/w.txt" "$dir/hard.txt"
 run_exe w.txt hard.txt
-expect_status 0
+expect_status 2
 expect_transcript 'In- und Outdatei dürfen nicht denselben Namen haben!
 '
 expect_bytes "input untouched" "$dir/w.txt" 'Rabe\r\nReba\r\n'

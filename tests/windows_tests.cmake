@@ -21,9 +21,12 @@ target_compile_definitions(unit_tests PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_ME
 
 # Tests that pin the other platform's conversion library: ICU writes 0x1A for a character
 # that a single-byte code page lacks, the system writes "?" (its Windows counterpart is
-# TextFileWin32.SingleByteCodePageHasNoMarkAndWritesTheDefaultCharacter).
+# TextFileWin32.SingleByteCodePageHasNoMarkAndWritesTheDefaultCharacter); ICU names where
+# decoding failed, and file names pass through the code page only on POSIX.
 set(posix_only_tests
   TextFile.SingleByteCodePageHasNoMarkAndRoundTrips
+  TextFile.DecodingNotesWhatTheWarningsName
+  FileNames.EveryByteStringSurvivesTheTripThroughAText
 )
 list(JOIN posix_only_tests ":" posix_only_filter)
 add_test(NAME unit_tests COMMAND unit_tests --gtest_filter=-${posix_only_filter})

@@ -92,7 +92,7 @@ check "Escape ends the run" "wait_for '^EXIT=' 60"
 check "the search line ends with Abbruch." "grep -Eq '^Suche Wörter\.\.\.Abbruch\. *$' <<<\"\$screen\""
 check "the abort message follows" \
   "grep -Eq '^Es wurde durch den Benutzer abgebrochen! *$' <<<\"\$screen\""
-check "exit status 0" "grep -Eq '^EXIT=0 *$' <<<\"\$screen\""
+check "exit status 130" "grep -Eq '^EXIT=130 *$' <<<\"\$screen\""
 check "no result file" "[[ ! -e '$work/w.out' ]]"
 
 # The paged help in a console window of 10 rows: prompts before help lines 4 and 11 (the
