@@ -21,8 +21,7 @@ rtl::Text ClipToWindow(rtl::TextView text, int32_t column, int32_t width) {
 
 void ConsoleProgress::Start() {
   qv::WriteText(u"Suche Wörter...");
-  column_ = qv::CursorColumn();
-  row_ = qv::CursorRow();
+  qv::CursorPosition(column_, row_);
   // The initial figure is fixed text with a comma, whatever the locale says.
   qv::WriteText(u"0,00%");
 }

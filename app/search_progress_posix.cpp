@@ -2,13 +2,25 @@
 // closed by "OK." or, when Escape was pressed, "Abbruch.".
 //
 // Unlike the Windows console's screen buffer, whose cells stay where they are, a terminal's
-// window may be narrower than the line, may be resized while the program runs (reflowing
-// its lines or pulling scrollback into view), and the shell writes job messages around
-// Ctrl+Z / fg. So on
-// a terminal the line is written with autowrap off and clipped to the window, never
-// wrapping, and after a resize or a continue the remembered position is taken anew before
-// it is used. Redirected output gets the plain steps unchanged (the cursor operations do
-// nothing there, and the figures follow one another).
+// window may be narrower than the line and may be resized while the program runs: the
+// terminal may then rewrap the line into rows of the new width (and join them again when
+// it grows), cut it, or pull scrollback into view and move it down. Around Ctrl+Z and fg
+// the shell writes its job lines. A position remembered as row and column does not survive
+// that, and a move to it that races with a resize lands on another line. So on a terminal:
+//
+// - The line is written with autowrap off and cut to the window: it fills one row.
+// - Between steps the cursor rests at the line's first cell. The terminal moves the cursor
+//   with the text under it, so after any resize it still stands on the line's first row
+//   (the end of the text could be on any row of a rewrapped line). After the shell's job
+//   lines it stands below them, where the line starts afresh.
+// - Each step is one write that moves only along the cursor's row (CR, then forward):
+//   racing with a resize, it can only touch the line's own rows.
+// - After a resize or a continue the line is drawn anew from the cursor: the rows from
+//   there to the screen's end are cleared (the line and the rows a rewrap made of it) and
+//   the line is written at the new width.
+//
+// Without cursor control (TERM unset or "dumb") each step writes the whole line again after
+// a CR, and the cursor stays behind it. Redirected output gets the plain steps unchanged.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -18,9 +30,12 @@
 #include "app/search_progress.h"
 #include "lib/qv_konsole.h"
 #include "lib/terminal_posix.h"
+#include "rtl/exceptions.h"
 
 namespace lautdreher {
 namespace {
+
+namespace terminal = qv::terminal;
 
 constexpr char16_t kSearching[] = u"Suche Wörter...";
 constexpr int32_t kSearchingColumns = 15;
@@ -28,23 +43,32 @@ constexpr char16_t kFirstFigure[] = u"0,00%";  // fixed text with a comma, whate
 
 class TerminalProgress : public SearchProgress {
  public:
-  ~TerminalProgress() override { qv::terminal::SetAutowrap(true); }
+  ~TerminalProgress() override {
+    if (open_) {
+      // Left by an error: what follows goes behind the line, not over it.
+      try {
+        qv::WriteText(terminal::ToColumn(start_ + drawn_));
+      } catch (const rtl::Exception&) {
+        // Reported by whoever writes next.
+      }
+      terminal::SetLineEnd(0);
+    }
+    terminal::SetAutowrap(true);
+  }
 
   void Start() override {
-    qv::terminal::SetAutowrap(false);
-    changes_ = qv::terminal::ScreenChanges();
+    // Taken before anything can change the screen, so that a stop from here on is seen.
+    changes_ = terminal::ScreenChanges();
+    terminal::SetAutowrap(false);
     width_ = Columns();
-    // Taken before the text goes out: in a window just as wide as the text the cursor
-    // behind it is reported in the last column, not beyond it where the figure starts.
-    const int32_t column = qv::CursorColumn();
-    const int32_t row = qv::CursorRow();
-    positioned_ = column > 0 && row > 0;
-    start_ = positioned_ ? column : 1;
-    row_ = row;
+    // Where the line begins: asked before the text goes out (one query; without an answer
+    // the line begins a row, as it does behind the lines before it).
+    int32_t column = 0;
+    int32_t row = 0;
+    start_ = qv::CursorPosition(column, row) ? column : 1;
     figure_ = kFirstFigure;
-    drawn_ = start_ - 1;
-    Put(kSearching, start_);
-    Put(figure_, FigureColumn());
+    open_ = true;
+    DrawLine(u"");
   }
 
   bool AbortPoll() override {
@@ -56,14 +80,18 @@ class TerminalProgress : public SearchProgress {
 
   void Update(int64_t processed, int64_t analysed, int32_t results) override {
     figure_ = ProgressText(processed, analysed, results);
-    if (qv::terminal::ScreenChanges() != changes_) {
+    if (terminal::ScreenChanges() != changes_) {
       Redraw();
-    } else if (!positioned_) {
-      RedrawFromLineStart();
-    } else if (FigureColumn() <= width_) {
+    } else if (!terminal::CursorControl()) {
+      DrawLine(u"");
+    } else {
+      // A job brought to the foreground may switch autowrap off only now.
+      terminal::SetAutowrap(false);
       // Written over the previous figure without clearing: it never gets shorter.
-      qv::SetCursor(static_cast<int16_t>(FigureColumn()), static_cast<int16_t>(row_));
-      Put(figure_, FigureColumn());
+      const rtl::Text shown = ClipToWindow(figure_, FigureColumn(), width_);
+      if (shown.empty()) return;
+      NoteDrawn(FigureColumn() - start_ + static_cast<int32_t>(shown.size()));
+      qv::WriteText(terminal::ToColumn(FigureColumn()) + shown + terminal::ToColumn(start_));
     }
   }
 
@@ -71,91 +99,68 @@ class TerminalProgress : public SearchProgress {
 
  private:
   static int32_t Columns() {
-    const int columns = qv::terminal::WindowColumns();
+    const int columns = terminal::WindowColumns();
     return columns > 0 ? columns : std::numeric_limits<int16_t>::max();
   }
 
   int32_t FigureColumn() const { return start_ + kSearchingColumns; }
 
-  // Writes what fits of `text` from `column` on; the cursor is there already.
-  void Put(rtl::TextView text, int32_t column) {
-    const rtl::Text shown = ClipToWindow(text, column, width_);
-    if (shown.empty()) return;
-    qv::WriteText(shown);
-    drawn_ = std::max(drawn_, column - 1 + static_cast<int32_t>(shown.size()));
+  // Columns in use from start_ on; a stop or a signal leaves the cursor behind them.
+  void NoteDrawn(int32_t columns) {
+    drawn_ = std::max(drawn_, columns);
+    terminal::SetLineEnd(start_ + drawn_);
   }
 
-  void RedrawFromLineStart() {
-    start_ = 1;
-    drawn_ = 0;
-    qv::WriteText(u"\r");
-    Put(rtl::Text(kSearching) + figure_, 1);
-    qv::ClearToLineEnd();
-  }
-
-  // The window was resized or the program continued after a stop: the line may have
-  // moved. The cursor moved with it (nothing else wrote since), unless the shell wrote
-  // its job messages meanwhile; then the line starts afresh where the cursor is now.
-  void Redraw() {
-    changes_ = qv::terminal::ScreenChanges();
-    qv::terminal::SetAutowrap(false);  // a stop switched it on again
-    const int32_t width = Columns();
-    const int32_t column = qv::CursorColumn();
-    const int32_t row = qv::CursorRow();
-    if (column <= 0 || row <= 0) {
-      width_ = width;
-      positioned_ = false;
-      RedrawFromLineStart();
+  // The whole line, from its first cell: the rows from there on are cleared with `clear`
+  // (nothing, the row, or the screen); the cursor is parked at the start again.
+  void DrawLine(const rtl::Text& clear) {
+    const rtl::Text shown = ClipToWindow(rtl::Text(kSearching) + figure_, start_, width_);
+    NoteDrawn(static_cast<int32_t>(shown.size()));
+    if (!terminal::CursorControl()) {
+      qv::WriteText(u"\r" + shown);
       return;
     }
-    int32_t top = row;
-    bool on_line = true;
-    if (drawn_ > width && drawn_ % width != 0 && column == drawn_ % width + 1 && column != width) {
-      // A terminal that reflows its lines wrapped ours at the new width; the cursor stands
-      // behind its last piece. (Where the piece would end in the last column, the cursor
-      // looks as it does on a terminal that cuts lines instead: taken as cut.)
-      top = row - drawn_ / width;
-    } else if (drawn_ > width && drawn_ % width == 0 && column == width + 1) {
-      top = row - (drawn_ / width - 1);  // reflowed into full rows; reported beyond the last
-    } else if (column == 1 && drawn_ > 0) {
-      on_line = false;
-    }
-    if (!on_line) start_ = 1;
-    row_ = std::max(top, 1);
-    width_ = width;
-    positioned_ = true;
-    qv::SetCursor(static_cast<int16_t>(start_), static_cast<int16_t>(row_));
-    qv::terminal::ClearToScreenEnd();
-    drawn_ = start_ - 1;
-    Put(kSearching, start_);
-    Put(figure_, FigureColumn());
+    qv::WriteText(terminal::ToColumn(start_) + clear + shown + terminal::ToColumn(start_));
+  }
+
+  // After a resize or a continue: the cursor is on the line's first row (or below the
+  // shell's job lines); whatever became of the line from there down is cleared, and the
+  // line is written again at the window's width now.
+  void Redraw() {
+    changes_ = terminal::ScreenChanges();
+    terminal::SetAutowrap(false);  // a stop switched it on again
+    width_ = Columns();
+    drawn_ = 0;
+    DrawLine(terminal::ScreenClear());
   }
 
   // "OK." or "Abbruch." in place of the figure, then the line end.
   void Finish(const char16_t* word) {
-    if (qv::terminal::ScreenChanges() != changes_) Redraw();
-    if (!positioned_) {
-      qv::WriteText(u"\r" + ClipToWindow(rtl::Text(kSearching) + word, 1, width_));
-      qv::ClearToLineEnd();
-      qv::WriteLine(u"");
-    } else if (FigureColumn() <= width_) {
-      qv::SetCursor(static_cast<int16_t>(FigureColumn()), static_cast<int16_t>(row_));
-      qv::ClearToLineEnd();
-      qv::WriteLine(ClipToWindow(word, FigureColumn(), width_));
+    if (terminal::ScreenChanges() != changes_) Redraw();
+    if (!terminal::CursorControl()) {
+      // Blanks over what is left of a longer figure.
+      rtl::Text line = ClipToWindow(rtl::Text(kSearching) + word, start_, width_);
+      const auto shown = static_cast<int32_t>(line.size());
+      if (shown < drawn_) line.append(static_cast<size_t>(drawn_ - shown), u' ');
+      qv::WriteLine(u"\r" + line);
     } else {
-      // Nothing of it fits: the line end goes out on the line's own row.
-      qv::SetCursor(static_cast<int16_t>(width_), static_cast<int16_t>(row_));
-      qv::WriteLine(u"");
+      // The figure is cleared before the word is written: a clear behind a text that
+      // filled the last column would take its last character (the cursor stays on it).
+      const rtl::Text shown = ClipToWindow(word, FigureColumn(), width_);
+      const rtl::Text place =
+          shown.empty() ? rtl::Text() : terminal::ToColumn(FigureColumn()) + terminal::LineClear();
+      qv::WriteLine(place + shown);
     }
-    qv::terminal::SetAutowrap(true);
+    open_ = false;
+    terminal::SetLineEnd(0);
+    terminal::SetAutowrap(true);
   }
 
   unsigned changes_ = 0;
   int32_t width_ = 0;
-  bool positioned_ = false;
   int32_t start_ = 1;  // column where "Suche Wörter..." begins
-  int32_t row_ = 0;
-  int32_t drawn_ = 0;  // columns in use on the line, from column 1
+  int32_t drawn_ = 0;  // columns in use from start_ on, at most
+  bool open_ = false;  // started and not finished
   rtl::Text figure_;
 };
 

@@ -12,7 +12,7 @@ seconds="${1:-300}"
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(loader encoder format pair_search param_class)
+  targets=(loader encoder format pair_search param_class key_decoder)
 fi
 
 bash "$root/tools/install-deps.sh" --fuzz
@@ -23,7 +23,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPI
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build "$build" -j2 --target "${targets[@]/#/fuzz_}" >/dev/null
 
-declare -A max_len=([loader]=4096 [encoder]=4096 [format]=16 [pair_search]=2048 [param_class]=512)
+declare -A max_len=([loader]=4096 [encoder]=4096 [format]=16 [pair_search]=2048 [param_class]=512 [key_decoder]=256)
 status=0
 for t in "${targets[@]}"; do
   corpus="$root/fuzz/corpus/$t"

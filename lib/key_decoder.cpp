@@ -27,9 +27,11 @@ unsigned char At(std::string_view bytes, size_t k) { return static_cast<unsigned
 Unit ControlSequence(std::string_view bytes, bool settled) {
   size_t k = 2;
   // The Linux console sends its first function keys as ESC [ [ A .. ESC [ [ E.
+  // A byte other than a final byte ends it before that byte, as in any sequence: an ESC
+  // there starts the next key (or the answer to a cursor query).
   if (k < bytes.size() && bytes[k] == '[') {
-    if (k + 1 < bytes.size()) return {k + 2};
-    return {settled ? bytes.size() : 0};
+    if (k + 1 == bytes.size()) return {settled ? bytes.size() : 0};
+    return {InRange(At(bytes, k + 1), 0x40, 0x7E) ? k + 2 : k + 1};
   }
   while (k < bytes.size() && InRange(At(bytes, k), 0x20, 0x3F)) ++k;
   if (k == bytes.size()) return {settled ? k : 0};
@@ -41,7 +43,8 @@ Unit ControlSequence(std::string_view bytes, bool settled) {
 // One key that does not start with ESC: a UTF-8 character or a byte of the code page.
 Unit Utf8Character(std::string_view bytes, bool settled);
 
-// ESC alone, or ESC [ / ESC O and their sequence. `alt`: an ESC already came before it.
+// ESC alone, or ESC [ / ESC O and their sequence. `alt`: an ESC already came before it, or
+// the bytes piled up, so that ESC before another key is the Escape key on its own.
 Unit EscapeUnit(std::string_view bytes, bool settled, bool utf8, bool alt) {
   if (bytes.size() == 1) return {settled ? size_t{1} : 0, settled};
   if (bytes[1] == '[') return ControlSequence(bytes, settled);
@@ -103,13 +106,14 @@ void AddCharacters(const rtl::Text& text, std::vector<KeyEvent>& events) {
 
 }  // namespace
 
-size_t DecodeKeys(std::string_view bytes, bool settled, bool utf8, std::vector<KeyEvent>& events) {
+size_t DecodeKeys(std::string_view bytes, bool settled, bool utf8, std::vector<KeyEvent>& events,
+                  bool piled_up) {
   size_t done = 0;
   while (done < bytes.size()) {
     const std::string_view rest = bytes.substr(done);
     Unit unit;
     if (At(rest, 0) == kEsc) {
-      unit = EscapeUnit(rest, settled, utf8, false);
+      unit = EscapeUnit(rest, settled, utf8, piled_up);
     } else if (utf8) {
       unit = Utf8Character(rest, settled);
     } else {

@@ -78,10 +78,31 @@ TEST(KeyDecoder, BytesToKeyEvents) {
       {"ill-formed lead byte", "\xc0\xaf", false, 2, "U+FFFD U+FFFD"},
       {"encoded surrogate is ill-formed", "\xed\xa0\x80", false, 3, "U+FFFD U+FFFD U+FFFD"},
       {"UTF-8 broken by ESC", "\xc3\x1b[A", false, 4, "U+FFFD Key"},
+      {"Linux console sequence broken by ESC", "\x1b[[\x1b[A", false, 6, "Key Key"},
   };
   for (const Case& c : cases) {
     std::vector<KeyEvent> events;
     const size_t consumed = DecodeKeys(c.bytes, c.settled, true, events);
+    EXPECT_EQ(c.consumed, consumed) << c.name;
+    EXPECT_EQ(c.events, Describe(events)) << c.name;
+  }
+}
+
+TEST(KeyDecoder, PiledUpBytesTakeEscapeAsTheEscapeKey) {
+  // Typed seconds apart while nobody read the keyboard: Escape then Enter, not Alt+Enter.
+  const Case cases[] = {
+      {"Escape then Enter", "\x1b\r", false, 2, "Esc U+000D"},
+      {"Escape then a letter", "\x1bx", false, 2, "Esc U+0078"},
+      {"Escape twice", "\x1b\x1b", true, 2, "Esc Esc"},
+      {"Escape then an umlaut", "\x1b\xc3\xa4", false, 3, "Esc U+00E4"},
+      {"letter, Escape, letter", "a\x1b" "b", false, 3, "U+0061 Esc U+0062"},
+      {"a lone ESC at the end still waits for a sequence", "a\x1b", false, 1, "U+0061"},
+      {"arrow keys stay keys", "\x1b[A\x1bOB", false, 6, "Key Key"},
+      {"Escape then an arrow key", "\x1b\x1b[A", false, 4, "Esc Key"},
+  };
+  for (const Case& c : cases) {
+    std::vector<KeyEvent> events;
+    const size_t consumed = DecodeKeys(c.bytes, c.settled, true, events, true);
     EXPECT_EQ(c.consumed, consumed) << c.name;
     EXPECT_EQ(c.events, Describe(events)) << c.name;
   }

@@ -51,17 +51,26 @@ void WriteBanner(rtl::TextView year, rtl::TextView version) {
   WriteLine(rtl::Format(u"    E-Mail: %s, Internet: %s", {kEmail, kWeb}));
 }
 
+bool CursorPosition(int32_t& column, int32_t& row) {
+  column = 0;
+  row = 0;
+  if (!ConsoleMissing() && terminal::QueryCursor(column, row)) return true;
+  column = 0;
+  row = 0;
+  return false;
+}
+
 int32_t CursorColumn() {
   int32_t column = 0;
   int32_t row = 0;
-  if (ConsoleMissing() || !terminal::QueryCursor(column, row)) return 0;
+  CursorPosition(column, row);
   return column;
 }
 
 int32_t CursorRow() {
   int32_t column = 0;
   int32_t row = 0;
-  if (ConsoleMissing() || !terminal::QueryCursor(column, row)) return 0;
+  CursorPosition(column, row);
   return row;
 }
 

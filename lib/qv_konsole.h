@@ -37,6 +37,9 @@ void WriteLine(rtl::TextView text);
 void WriteBanner(rtl::TextView year, rtl::TextView version);
 
 // 1-based cursor position; 0 without a console or when the console does not answer.
+// CursorPosition takes both from one answer (a terminal is asked once); false and both 0
+// when there is none.
+bool CursorPosition(int32_t& column, int32_t& row);
 int32_t CursorColumn();
 int32_t CursorRow();
 // Moves the cursor; nothing happens without a console or for a position below 1.

@@ -1,10 +1,15 @@
 #include "lib/terminal_modes_posix.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+
+#include "lib/key_decoder.h"
 
 namespace qv::terminal {
 namespace {
@@ -14,14 +19,23 @@ struct Slot {
   int fd = -1;
   termios found{};
   termios ours{};
+  termios in_effect{};  // ours as the terminal reported them back once applied
   volatile sig_atomic_t taken = 0;
   volatile sig_atomic_t applied = 0;
 };
 
-Slot g_slots[2];
+Slot g_slots[1];
 volatile sig_atomic_t g_guarding = 0;
 volatile sig_atomic_t g_autowrap_off = 0;
 volatile sig_atomic_t g_screen_epoch = 0;
+
+char g_line_end[32];
+volatile sig_atomic_t g_line_end_length = 0;
+
+// The cursor answer still to come: on which slot's terminal, and until when (monotonic).
+volatile sig_atomic_t g_answer_pending = 0;
+ModeSlot g_answer_slot = ModeSlot::kKeyboard;
+int64_t g_answer_until_ns = 0;
 
 Slot& Get(ModeSlot slot) { return g_slots[static_cast<int>(slot)]; }
 
@@ -39,24 +53,95 @@ bool g_resize_installed = false;
 
 // The handlers use only what follows up to the handlers themselves: async-signal-safe.
 
-void Apply(Slot& slot) {
-  if (!slot.taken || !IsForeground(slot.fd)) return;
-  if (::tcsetattr(slot.fd, TCSANOW, &slot.ours) == 0) slot.applied = 1;
+bool SameModes(const termios& a, const termios& b) {
+  if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag ||
+      a.c_lflag != b.c_lflag) {
+    return false;
+  }
+  for (int k = 0; k < NCCS; ++k) {
+    if (a.c_cc[k] != b.c_cc[k]) return false;
+  }
+  return true;
 }
 
+void Apply(Slot& slot) {
+  if (!slot.taken || !IsForeground(slot.fd)) return;
+  if (::tcsetattr(slot.fd, TCSANOW, &slot.ours) != 0) return;
+  if (::tcgetattr(slot.fd, &slot.in_effect) != 0) slot.in_effect = slot.ours;
+  slot.applied = 1;
+}
+
+// Puts the found modes back, unless someone else has set other modes since ours: a pager
+// reading the program's output saves the modes it finds (ours) and sets its own; putting
+// ours back under it would break its keys, and its own restore at its end puts ours back.
 void Restore(Slot& slot) {
   if (!slot.applied) return;
-  ::tcsetattr(slot.fd, TCSANOW, &slot.found);
+  termios now{};
+  if (::tcgetattr(slot.fd, &now) == 0 && SameModes(now, slot.in_effect)) {
+    ::tcsetattr(slot.fd, TCSANOW, &slot.found);
+  }
   slot.applied = 0;
 }
 
+void Write(const char* bytes, size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
+int64_t MonotonicNs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Reads the terminal until the pending cursor answer is there or its time is up, then
+// whatever is already waiting once more. Only with the program's modes in effect: in the
+// shell's modes the answer would be echoed, and from the background the read would stop
+// the process.
+void AwaitAnswer() {
+  if (!g_answer_pending) return;
+  g_answer_pending = 0;
+  const Slot& slot = Get(g_answer_slot);
+  if (!slot.applied) return;
+  // The answer and what came before it; the tail is kept when it fills up, so that an
+  // answer behind many keys is still found.
+  char bytes[128];
+  size_t length = 0;
+  for (;;) {
+    const int64_t left_ns = g_answer_until_ns - MonotonicNs();
+    const int wait_ms = left_ns > 0 ? static_cast<int>((left_ns + 999999) / 1000000) : 0;
+    pollfd p{slot.fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, wait_ms);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (p.revents & POLLIN) == 0) return;
+    if (length == sizeof bytes) {
+      for (size_t k = 0; k < sizeof bytes / 2; ++k) bytes[k] = bytes[k + sizeof bytes / 2];
+      length = sizeof bytes / 2;
+    }
+    const ssize_t n = ::read(slot.fd, bytes + length, sizeof bytes - length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    length += static_cast<size_t>(n);
+    CursorReport report;
+    if (FindCursorReport(std::string_view(bytes, length), 0, report)) return;
+  }
+}
+
 void RestoreAll() {
-  Restore(Get(ModeSlot::kReport));
+  AwaitAnswer();
+  if (g_line_end_length > 0) {
+    Write(g_line_end, static_cast<size_t>(g_line_end_length));
+    g_line_end_length = 0;
+  }
   Restore(Get(ModeSlot::kKeyboard));
   if (g_autowrap_off) {
     static const char kAutowrapOn[] = "\x1b[?7h";
-    const ssize_t ignored = ::write(STDOUT_FILENO, kAutowrapOn, sizeof kAutowrapOn - 1);
-    (void)ignored;
+    Write(kAutowrapOn, sizeof kAutowrapOn - 1);
     g_autowrap_off = 0;
   }
 }
@@ -125,24 +210,8 @@ void OnContinue(int /*signal_number*/) {
 
 void OnResize(int /*signal_number*/) { CountScreenChange(); }
 
-// The program's own mode changes run with the guarded signals blocked, so that a handler
-// never sees a half-written slot.
-class SignalBlock {
- public:
-  SignalBlock() {
-    const sigset_t set = GuardedSignals();
-    ::sigprocmask(SIG_BLOCK, &set, &previous_);
-  }
-  ~SignalBlock() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  SignalBlock(const SignalBlock&) = delete;
-  SignalBlock& operator=(const SignalBlock&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
 void RestoreAtExit() {
-  SignalBlock block;
+  GuardedSection block;
   RestoreAll();
 }
 
@@ -154,6 +223,13 @@ bool Install(int signal_number, void (*handler)(int), struct sigaction& previous
 }
 
 }  // namespace
+
+GuardedSection::GuardedSection() {
+  const sigset_t set = GuardedSignals();
+  ::sigprocmask(SIG_BLOCK, &set, &previous_);
+}
+
+GuardedSection::~GuardedSection() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
 bool IsForeground(int fd) {
   const pid_t group = ::tcgetpgrp(fd);
@@ -177,7 +253,7 @@ termios KeyboardModes(const termios& found, bool signal_keys) {
 }
 
 void TakeModes(ModeSlot which, int fd, const termios& found, const termios& ours) {
-  SignalBlock block;
+  GuardedSection block;
   Slot& slot = Get(which);
   Restore(slot);
   slot.fd = fd;
@@ -187,19 +263,19 @@ void TakeModes(ModeSlot which, int fd, const termios& found, const termios& ours
 }
 
 void ChangeModes(ModeSlot which, const termios& ours) {
-  SignalBlock block;
+  GuardedSection block;
   Slot& slot = Get(which);
   slot.ours = ours;
   if (slot.applied) Apply(slot);
 }
 
 void ApplyModes(ModeSlot which) {
-  SignalBlock block;
+  GuardedSection block;
   Apply(Get(which));
 }
 
 void ReleaseModes(ModeSlot which) {
-  SignalBlock block;
+  GuardedSection block;
   Slot& slot = Get(which);
   Restore(slot);
   slot.taken = 0;
@@ -208,16 +284,42 @@ void ReleaseModes(ModeSlot which) {
 bool ModesApplied(ModeSlot which) { return Get(which).applied != 0; }
 
 void NoteAutowrapOff(bool off) {
-  SignalBlock block;
+  GuardedSection block;
   g_autowrap_off = off ? 1 : 0;
 }
 
 bool AutowrapOff() { return g_autowrap_off != 0; }
 
+void NoteLineEnd(std::string_view sequence) {
+  GuardedSection block;
+  if (sequence.size() > sizeof g_line_end) sequence = {};
+  for (size_t k = 0; k < sequence.size(); ++k) g_line_end[k] = sequence[k];
+  g_line_end_length = static_cast<sig_atomic_t>(sequence.size());
+}
+
+void NoteAnswerPending(ModeSlot slot, int wait_ms) {
+  GuardedSection block;
+  g_answer_slot = slot;
+  g_answer_until_ns = MonotonicNs() + static_cast<int64_t>(wait_ms) * 1000000;
+  g_answer_pending = 1;
+}
+
+void NoteAnswerArrived() {
+  GuardedSection block;
+  g_answer_pending = 0;
+}
+
+bool AnswerPending() { return g_answer_pending != 0; }
+
+void AwaitPendingAnswer() {
+  GuardedSection block;
+  AwaitAnswer();
+}
+
 unsigned ScreenEpoch() { return static_cast<unsigned>(g_screen_epoch); }
 
 void InstallModeGuards() {
-  SignalBlock block;
+  GuardedSection block;
   static bool exit_hook = false;
   if (!exit_hook) exit_hook = std::atexit(RestoreAtExit) == 0;
   for (int k = 0; k < kCount; ++k) {
@@ -230,7 +332,7 @@ void InstallModeGuards() {
 }
 
 void UninstallModeGuards() {
-  SignalBlock block;
+  GuardedSection block;
   g_guarding = 0;
   for (int k = 0; k < kCount; ++k) {
     if (g_installed[k]) ::sigaction(kTerminatingSignals[k], &g_previous[k], nullptr);

@@ -1,5 +1,11 @@
 // Console module on a POSIX terminal: the snapshot from TIOCGWINSZ, VT sequences for the
 // cursor, the cursor position report, and the keyboard read byte by byte through termios.
+//
+// The keyboard is standard input when that is a terminal. When standard input is redirected
+// (the word list read from it) but the output goes to the controlling terminal, the keys
+// come from that terminal through /dev/tty, as the beep goes there. When the output goes
+// into a pipe, a program at its other end (a pager) may read the same terminal: the program
+// then leaves the keyboard and its modes alone.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -9,6 +15,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -25,30 +33,39 @@ namespace qv::terminal {
 namespace {
 
 // The terminal has this long to answer a cursor position query. A terminal that lets it
-// pass is not asked again, so a terminal without the report costs this once per run.
+// pass is not asked again.
 constexpr int kReportTimeoutMs = 500;
-// An answer may still come after that (a slow link): until this long after the query it
-// is taken out of the input whenever it shows up, and at the end the program waits for it
-// up to this point, so that it neither counts as a key nor reaches the shell afterwards.
+// An answer may still come after that (a slow link): it is taken out of the input whenever
+// it shows up, and on the way out the program waits for it up to this long after the query,
+// so that it neither counts as a key nor reaches the shell afterwards. So a terminal that
+// never answers costs up to this once per run: where TERM says that the terminal knows no
+// escape sequences (unset or "dumb") none is sent and nothing waited for.
 constexpr int kLateReportMs = 2000;
 // How long an ESC (or the start of a sequence or of a UTF-8 character) waits for the bytes
 // that would complete it. Terminals send a key's sequence in one write, so they normally
 // arrive together; the wait only covers a sequence that a slow link split, and it only
 // happens when such a start is all that is queued.
 constexpr int kSequenceSettleMs = 50;
+// Bytes found after the keyboard went unread for this long piled up meanwhile (the search
+// polls it far more often while its figures run; nobody reads it while the list loads and
+// sorts). Keys typed seconds apart then arrive in one read, and ESC before another key is
+// the Escape key rather than an Alt combination.
+constexpr int kPiledUpMs = 250;
 
 bool g_output_is_terminal = false;
-int g_keyboard_fd = -1;  // standard input, when it is a terminal
+bool g_cursor_control = false;  // escape sequences and queries go to the output terminal
+int g_keyboard_fd = -1;         // standard input or /dev/tty; -1 without a keyboard
+bool g_keyboard_fd_owned = false;
 termios g_keyboard_found{};  // its modes at start-up
-// Where the answer to a cursor query is read: standard input when it is the output's
-// terminal, else /dev/tty when that is the output's terminal; -1 when there is none.
+// Where the answer to a cursor query is read: the keyboard when it is the output's
+// terminal; -1 when there is none.
 int g_report_fd = -1;
-bool g_report_fd_owned = false;
 bool g_report_missing = false;  // a query went unanswered once
-bool g_report_late = false;     // and its answer has not turned up since
-std::chrono::steady_clock::time_point g_report_asked;
 
 std::string g_bytes;            // keyboard bytes read but not yet decoded
+bool g_bytes_piled_up = false;  // the bytes in g_bytes came in after a long unread spell
+// The last time the keyboard was looked at (read, or found empty).
+std::chrono::steady_clock::time_point g_keyboard_looked;
 std::deque<KeyEvent> g_events;  // decoded key events not yet read
 
 bool SameTerminal(int fd, const struct stat& output) {
@@ -57,23 +74,41 @@ bool SameTerminal(int fd, const struct stat& output) {
          st.st_rdev == output.st_rdev;
 }
 
-void ChooseReportSource() {
+bool OutputIsPipe() {
   struct stat output {};
-  if (!g_output_is_terminal || ::fstat(STDOUT_FILENO, &output) != 0) return;
-  if (g_keyboard_fd >= 0) {
-    // When standard input is another terminal than the output's, nobody answers there and
-    // the position stays unknown.
-    if (SameTerminal(g_keyboard_fd, output)) g_report_fd = g_keyboard_fd;
+  return ::fstat(STDOUT_FILENO, &output) == 0 &&
+         (S_ISFIFO(output.st_mode) || S_ISSOCK(output.st_mode));
+}
+
+// TERM unset or "dumb": the terminal takes text and line ends only.
+bool TerminalKnowsSequences() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+// The keyboard: standard input when it is a terminal; with standard input redirected, the
+// output's terminal when it is the controlling terminal of this session, opened as
+// /dev/tty (O_NOCTTY: a process without one must not acquire it here).
+void ChooseKeyboard() {
+  if (OutputIsPipe()) return;
+  if (::isatty(STDIN_FILENO) == 1) {
+    g_keyboard_fd = STDIN_FILENO;
     return;
   }
-  // Standard input is redirected: the answer comes back on the output's terminal, which
-  // can be opened as /dev/tty when it is the controlling terminal of this session.
-  // O_NOCTTY: a process without one must not acquire it here.
-  if (::tcgetsid(STDOUT_FILENO) != ::getsid(0)) return;
+  if (!g_output_is_terminal || ::tcgetsid(STDOUT_FILENO) != ::getsid(0)) return;
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;
-  g_report_fd = fd;
-  g_report_fd_owned = true;
+  g_keyboard_fd = fd;
+  g_keyboard_fd_owned = true;
+}
+
+// The answer to a cursor query comes back on the output's terminal: readable when that is
+// the keyboard (always so for /dev/tty, chosen as the output's terminal). When standard
+// input is another terminal, nobody answers there and the position stays unknown.
+void ChooseReportSource() {
+  struct stat output {};
+  if (!g_cursor_control || g_keyboard_fd < 0 || ::fstat(STDOUT_FILENO, &output) != 0) return;
+  if (g_keyboard_fd_owned || SameTerminal(g_keyboard_fd, output)) g_report_fd = g_keyboard_fd;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -121,9 +156,26 @@ bool BytesWaiting(int fd) {
 // Takes a late answer to the cursor query out of the bytes, once it is there whole.
 void DropLateReport(std::string& bytes) {
   CursorReport report;
-  if (!g_report_late || !FindCursorReport(bytes, 0, report)) return;
+  if (!AnswerPending() || !FindCursorReport(bytes, 0, report)) return;
   bytes.erase(report.start, report.length);
-  g_report_late = false;
+  NoteAnswerArrived();
+}
+
+// Reads what the keyboard has (waiting up to timeout_ms, -1 without limit) into g_bytes and
+// notes whether it piled up unread; see ReadSome for the result.
+int ReadKeyboard(int timeout_ms) {
+  const Clock::time_point before = Clock::now();
+  const bool was_empty = g_bytes.empty();
+  const int n = ReadSome(g_keyboard_fd, timeout_ms, g_bytes);
+  // Bytes that were already there when the program looked after a long while; a blocking
+  // read that waited for them got them as they were typed.
+  if (n > 0 && was_empty) {
+    g_bytes_piled_up =
+        timeout_ms == 0 && before - g_keyboard_looked > std::chrono::milliseconds(kPiledUpMs);
+  }
+  g_keyboard_looked = Clock::now();
+  DropLateReport(g_bytes);
+  return n;
 }
 
 // Turns queued bytes into events. When only the start of a longer key is left, waits a
@@ -133,10 +185,11 @@ void DecodeQueued() {
   std::vector<KeyEvent> events;
   bool settled = false;
   while (!g_bytes.empty() && events.empty()) {
-    g_bytes.erase(0, DecodeKeys(g_bytes, settled, utf8, events));
+    g_bytes.erase(0, DecodeKeys(g_bytes, settled, utf8, events, g_bytes_piled_up));
+    // What is left is the start of one longer key; the bytes that complete it come later.
+    g_bytes_piled_up = false;
     if (g_bytes.empty() || !events.empty()) break;
-    settled = ReadSome(g_keyboard_fd, kSequenceSettleMs, g_bytes) <= 0;
-    DropLateReport(g_bytes);
+    settled = ReadKeyboard(kSequenceSettleMs) <= 0;
   }
   g_events.insert(g_events.end(), events.begin(), events.end());
 }
@@ -145,22 +198,24 @@ void DecodeQueued() {
 // it stay in `bytes`; the answer itself is taken out.
 bool AskCursor(int fd, std::string& bytes, int32_t& column, int32_t& row) {
   const size_t from = bytes.size();
+  // Outstanding from now on: a signal that ends the program while it waits reads it away.
+  NoteAnswerPending(ModeSlot::kKeyboard, kLateReportMs);
   try {
     rtl::StdoutWriteBytes("\x1b[6n");
   } catch (const rtl::Exception&) {
+    NoteAnswerArrived();
     return false;  // the next text output reports the failure
   }
-  g_report_asked = Clock::now();
-  const Clock::time_point deadline = g_report_asked + std::chrono::milliseconds(kReportTimeoutMs);
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kReportTimeoutMs);
   CursorReport report;
   while (!FindCursorReport(bytes, from, report)) {
-    const int wait = MillisecondsUntil(deadline);
-    if (wait == 0 || ReadSome(fd, wait, bytes) <= 0) {
-      g_report_missing = true;
-      g_report_late = true;
+    // Once the time is up, what is already waiting is still read (without waiting).
+    if (ReadSome(fd, MillisecondsUntil(deadline), bytes) <= 0) {
+      g_report_missing = true;  // and the answer stays outstanding
       return false;
     }
   }
+  NoteAnswerArrived();
   bytes.erase(report.start, report.length);
   column = report.column;
   row = report.row;
@@ -176,22 +231,6 @@ bool KeyboardReady() {
   return ModesApplied(ModeSlot::kKeyboard);
 }
 
-// At the end: waits out a late answer (without echo, the program's modes still in effect)
-// and drops it with whatever came before it.
-void AwaitLateReport() {
-  if (!g_report_late || g_report_fd < 0) return;
-  const ModeSlot slot = g_report_fd == g_keyboard_fd ? ModeSlot::kKeyboard : ModeSlot::kReport;
-  if (!ModesApplied(slot)) return;
-  const Clock::time_point deadline = g_report_asked + std::chrono::milliseconds(kLateReportMs);
-  std::string bytes = slot == ModeSlot::kKeyboard ? g_bytes : std::string();
-  CursorReport report;
-  while (!FindCursorReport(bytes, 0, report)) {
-    const int wait = MillisecondsUntil(deadline);
-    if (wait == 0 || ReadSome(g_report_fd, wait, bytes) <= 0) break;
-  }
-  g_report_late = false;
-}
-
 }  // namespace
 
 int WindowColumns() {
@@ -202,24 +241,45 @@ int WindowColumns() {
 
 unsigned ScreenChanges() { return ScreenEpoch(); }
 
+bool CursorControl() { return g_cursor_control; }
+
 void SetAutowrap(bool on) {
-  if (!g_output_is_terminal || AutowrapOff() == !on) return;
+  if (!g_cursor_control || AutowrapOff() == !on) return;
+  // A job in the background leaves the terminal's settings to the one in front.
+  if (!on && !IsForeground(STDOUT_FILENO)) return;
+  // A stop or signal between the two would restore autowrap and then see it noted off
+  // while it is on, or switch it on again before it went off.
+  GuardedSection block;
   try {
-    if (on) {
-      rtl::StdoutWriteBytes("\x1b[?7h");
-      NoteAutowrapOff(false);
-    } else {
-      NoteAutowrapOff(true);
-      rtl::StdoutWriteBytes("\x1b[?7l");
-    }
+    rtl::StdoutWriteBytes(on ? "\x1b[?7h" : "\x1b[?7l");
+    NoteAutowrapOff(!on);
   } catch (const rtl::Exception&) {
     // The next text output reports the failure.
   }
 }
 
-void ClearToScreenEnd() {
-  if (!g_output_is_terminal) return;
-  rtl::StdoutWriteBytes("\x1b[J");
+rtl::Text ToColumn(int32_t column) {
+  rtl::Text move = u"\r";
+  if (g_cursor_control && column > 1) {
+    move += u"\x1b[" + rtl::Utf8ToText(std::to_string(column - 1)) + u"C";
+  }
+  return move;
+}
+
+rtl::Text LineClear() { return g_cursor_control ? u"\x1b[K" : u""; }
+
+rtl::Text ScreenClear() { return g_cursor_control ? u"\x1b[J" : u""; }
+
+void SetLineEnd(int32_t column) {
+  if (!g_cursor_control) return;
+  if (column <= 0) {
+    NoteLineEnd({});
+    return;
+  }
+  // ASCII only: the code units are the bytes.
+  const rtl::Text move = ToColumn(column);
+  std::string bytes(move.begin(), move.end());
+  NoteLineEnd(bytes);
 }
 
 void Startup(KonsoleState& state) {
@@ -227,10 +287,12 @@ void Startup(KonsoleState& state) {
   state.OutputHandle = STDOUT_FILENO;
   state.ErrorHandle = STDERR_FILENO;
   g_bytes.clear();
+  g_bytes_piled_up = false;
+  g_keyboard_looked = Clock::now();
   g_events.clear();
   g_report_missing = false;
-  g_report_late = false;
   g_output_is_terminal = ::isatty(STDOUT_FILENO) == 1;
+  g_cursor_control = g_output_is_terminal && TerminalKnowsSequences();
 
   winsize size{};
   if (g_output_is_terminal && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
@@ -247,68 +309,66 @@ void Startup(KonsoleState& state) {
     state.ConsoleMissing = true;
   }
 
-  if (::isatty(STDIN_FILENO) == 1 && ::tcgetattr(STDIN_FILENO, &g_keyboard_found) == 0) {
-    g_keyboard_fd = STDIN_FILENO;
+  ChooseKeyboard();
+  if (g_keyboard_fd >= 0 && ::tcgetattr(g_keyboard_fd, &g_keyboard_found) != 0) {
+    if (g_keyboard_fd_owned) ::close(g_keyboard_fd);
+    g_keyboard_fd = -1;
+    g_keyboard_fd_owned = false;
+  }
+  if (g_keyboard_fd >= 0) {
     TakeModes(ModeSlot::kKeyboard, g_keyboard_fd, g_keyboard_found,
               KeyboardModes(g_keyboard_found, true));
   }
   ChooseReportSource();
   // With the output a terminal, also for autowrap and the count of window changes.
-  if (g_keyboard_fd >= 0 || g_report_fd >= 0 || g_output_is_terminal) InstallModeGuards();
+  if (g_keyboard_fd >= 0 || g_output_is_terminal) InstallModeGuards();
   // TCSANOW, never a flush: keys typed before this point stay queued for the first poll.
   if (g_keyboard_fd >= 0) ApplyModes(ModeSlot::kKeyboard);
 }
 
 void Shutdown() {
   SetAutowrap(true);
-  AwaitLateReport();
-  ReleaseModes(ModeSlot::kReport);
+  // A late answer is read away with the program's modes still in effect: not echoed, and
+  // not left for the next program that reads the terminal. It may be among the keys read
+  // but not decoded yet.
+  DropLateReport(g_bytes);
+  AwaitPendingAnswer();
   ReleaseModes(ModeSlot::kKeyboard);
   UninstallModeGuards();
-  if (g_report_fd_owned) ::close(g_report_fd);
+  if (g_keyboard_fd_owned) ::close(g_keyboard_fd);
   g_report_fd = -1;
-  g_report_fd_owned = false;
   g_keyboard_fd = -1;
+  g_keyboard_fd_owned = false;
 }
 
 bool QueryCursor(int32_t& column, int32_t& row) {
-  if (!g_output_is_terminal || g_report_fd < 0 || g_report_missing) return false;
-  if (g_report_fd == g_keyboard_fd) {
-    // The answer must neither echo nor wait for a line end, and reading it from the
-    // background would stop the process: only with the program's modes in effect.
-    if (!KeyboardReady()) return false;
-    return AskCursor(g_report_fd, g_bytes, column, row);
-  }
-  // /dev/tty, in the keyboard modes for just this query. What else arrives there meanwhile
-  // is not the program's input (that is redirected) and is dropped.
-  termios found{};
-  if (!IsForeground(g_report_fd) || ::tcgetattr(g_report_fd, &found) != 0) return false;
-  TakeModes(ModeSlot::kReport, g_report_fd, found, KeyboardModes(found, true));
-  ApplyModes(ModeSlot::kReport);
-  std::string bytes;
-  const bool answered =
-      ModesApplied(ModeSlot::kReport) && AskCursor(g_report_fd, bytes, column, row);
-  // A late answer must not be echoed: the modes stay until the end waits it out.
-  if (!g_report_late) ReleaseModes(ModeSlot::kReport);
-  return answered;
+  if (g_report_fd < 0 || g_report_missing) return false;
+  // The answer must neither echo nor wait for a line end, and reading it from the
+  // background would stop the process: only with the program's modes in effect.
+  if (!KeyboardReady()) return false;
+  return AskCursor(g_report_fd, g_bytes, column, row);
 }
 
 void MoveCursor(int16_t column, int16_t row) {
-  if (!g_output_is_terminal) return;
+  if (!g_cursor_control) return;
   rtl::StdoutWriteBytes("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
 }
 
 void ClearLineFromCursor() {
-  if (!g_output_is_terminal) return;
+  if (!g_cursor_control) return;
   rtl::StdoutWriteBytes("\x1b[K");
 }
 
 bool KeyQueued() {
   if (!g_events.empty() || !g_bytes.empty()) return true;
-  if (!KeyboardReady() || !BytesWaiting(g_keyboard_fd)) return false;
-  if (!g_report_late) return true;
-  // What is waiting may be the late answer alone, which is no key.
-  if (ReadSome(g_keyboard_fd, 0, g_bytes) > 0) DropLateReport(g_bytes);
+  if (!KeyboardReady()) return false;
+  if (!BytesWaiting(g_keyboard_fd)) {
+    g_keyboard_looked = Clock::now();
+    return false;
+  }
+  // Read now, so that the time they piled up counts from the last look; what is waiting
+  // may also be a late answer alone, which is no key.
+  ReadKeyboard(0);
   return !g_bytes.empty();
 }
 
@@ -323,8 +383,7 @@ bool ReadKey(KeyEvent& event, bool block) {
     if (!g_bytes.empty()) continue;  // KeyQueued read them already
     // A blocking read from the background stops the process until it is brought to the
     // foreground, where the continue handler applies the modes: the usual job control.
-    if (ReadSome(g_keyboard_fd, block ? -1 : 0, g_bytes) <= 0) return false;
-    DropLateReport(g_bytes);
+    if (ReadKeyboard(block ? -1 : 0) <= 0) return false;
   }
   event = g_events.front();
   g_events.pop_front();

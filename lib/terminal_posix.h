@@ -1,6 +1,11 @@
 // What the search line needs of a POSIX terminal beyond the console module's contract:
-// the window's width now, whether the screen may have moved, and autowrap.
+// the window's width now, whether the screen may have moved, autowrap, and the cursor
+// moves that stay on the cursor's row.
 #pragma once
+
+#include <cstdint>
+
+#include "rtl/text.h"
 
 namespace qv::terminal {
 
@@ -9,10 +14,22 @@ int WindowColumns();
 // Grows whenever the window was resized or the program continued after a stop: a
 // position taken before may no longer hold the same text.
 unsigned ScreenChanges();
+// Whether escape sequences go to the output: it is a terminal, and TERM names one that
+// knows them (not unset, not "dumb").
+bool CursorControl();
 // Autowrap of the output terminal (ESC [ ? 7 l / h); written only when it changes and
-// output is a terminal. Switched on again on every way out of the program. Never raises.
+// with cursor control. Switched off only while the program is the terminal's foreground
+// job; switched on again on every way out of the program. Never raises.
 void SetAutowrap(bool on);
-// ESC [ J: blanks from the cursor to the end of the screen; nothing without a terminal.
-void ClearToScreenEnd();
+
+// Text to write (nothing is written here): CR, then forward to `column` on the same row
+// (just CR without cursor control); ESC [ K, clear to the row's end; ESC [ J, clear to the
+// screen's end (both nothing without cursor control).
+rtl::Text ToColumn(int32_t column);
+rtl::Text LineClear();
+rtl::Text ScreenClear();
+// Where a stop or a terminating signal moves the cursor first: `column` on the cursor's
+// row; 0: nowhere.
+void SetLineEnd(int32_t column);
 
 }  // namespace qv::terminal

@@ -147,16 +147,17 @@ tty_normal_run() {
   screen | grep -qx 'Suche Wörter\.\.\.OK\.' || fail "no line 'Suche Wörter...OK.'"
   [ -s "$W/out.txt" ] || fail "no result file"
   expect_modes_restored
-  # Each of the 21 updates and the closing OK. return to the remembered position, right
-  # behind "Suche Wörter..." (column 16) on the search line.
-  local row moves figures
-  row=$(screen | grep -n '^Suche Wörter' | cut -d: -f1)
+  # Each of the 21 updates and the closing OK. go to the column right behind "Suche
+  # Wörter..." along the cursor's row (CR, 15 forward), never to a row and column.
+  local moves figures
   wait_recorded "Analysiert:"
-  moves=$(grep -ao $'\e\\['"$row"';16H' "$W/raw" | wc -l)
-  figures=$(grep -aoE '[0-9]+\.[0-9]{2}% \([0-9]+\)' "$W/raw" | wc -l)
+  moves=$(grep -ao $'\r\e\\[15C' "$W/raw" | wc -l)
+  figures=$(grep -aoE $'\r\e\\[15C[0-9]+\\.[0-9]{2}% \\([0-9]+\\)\r' "$W/raw" | wc -l)
   [ "$figures" = 21 ] || fail "expected 21 progress figures written, got $figures"
-  [ "$moves" = 22 ] || fail "expected 22 moves to row $row column 16, got $moves"
-  grep -aq $'\e\\[6n' "$W/raw" || fail "the cursor position was never asked for"
+  [ "$moves" = 22 ] || fail "expected 22 moves to column 16, got $moves"
+  grep -aqE $'\e\\[[0-9]+;[0-9]+H' "$W/raw" && fail "a move to a row and column was written"
+  # One query for the line's position: column and row come from one answer.
+  [ "$(grep -ao $'\e\\[6n' "$W/raw" | wc -l)" = 1 ] || fail "not one cursor query"
 }
 
 tty_escape_during_search() {
@@ -303,16 +304,20 @@ $expected"
 }
 
 tty_standard_input_redirected() {
-  # Standard input is no terminal: no keyboard (WaitForKey returns at once), the modes
-  # stay untouched, and the cursor report still comes from the output's terminal.
-  write_pane "$PROBE" metrics text=Ab cursor pending wait escape "< /dev/null"
+  # Standard input is no terminal, the output is the controlling terminal: the keys come
+  # from that terminal (/dev/tty) in the program's modes, restored at the end, and the
+  # cursor report comes from there too.
+  write_pane "$PROBE" metrics text=Ab cursor pending touch=ready wait escape "< /dev/null"
   start_terminal
   go
+  wait_file "$W/ready" 30
+  expect_program_modes
+  type_bytes c3 a4
   wait_file "$W/status" 30
   wait_screen '^escape=0$' 30
   local expected got
   expected=$(printf '%s\n' "missing=0 width=100 height=30" "Abcursor=3,2" "pending=0" \
-    "key=U+0000" "escape=0")
+    "key=U+00E4" "escape=0")
   got=$(screen | grep -v '^Pane is dead' | sed '/^$/d')
   [ "$got" = "$expected" ] || fail "screen:
 $got
@@ -350,7 +355,8 @@ joined_screen() {
 # window (wider lines wrap and are joined again by joined_screen).
 expected_screen() {
   local columns=$1 ok='Suche Wörter...OK.'
-  (cd "$W" && env LC_ALL=C.UTF-8 "$BIN" in.txt expected.out </dev/null >transcript 2>&1)
+  shift
+  (cd "$W" && env LC_ALL=C.UTF-8 "$BIN" in.txt expected.out "$@" </dev/null >transcript 2>&1)
   sed -e 's/\r$//' -e "s/^Suche Wörter\.\.\..*/${ok:0:$columns}/" \
     -e 's/"expected\.out"/"out.txt"/' "$W/transcript" | trim_end
 }
@@ -400,7 +406,7 @@ tty_resize_during_sort() {
   # land on the search line, and no other line is touched.
   list slow >"$W/in.txt"
   local sizes
-  for sizes in "100 8 100 30" "100 30 18 10" "40 10 100 6"; do
+  for sizes in "100 8 100 30" "100 30 18 10" "40 10 100 6" "100 30 7 10" "100 30 19 10"; do
     set -- $sizes
     next_round
     write_pane "$BIN" in.txt out.txt
@@ -413,10 +419,45 @@ tty_resize_during_sort() {
     sleep 0.3
     kill -CONT "$(cat "$W/pid")"
     wait_file "$W/status"
-    wait_screen '^Analysiert'
+    wait_screen '^Analysi'  # as much as 7 columns show of the summary
     [ "$(cat "$W/status")" = 0 ] || fail "$sizes: exit status $(cat "$W/status")"
     expect_screen "$(expected_screen "$3")"
     expect_modes_restored
+  done
+}
+
+tty_resize_during_figures() {
+  # The window is resized while the figures run: shrunk and widened again 0.1 s later,
+  # widened alone, shrunk alone, each a few times over (a resize that races with a figure
+  # being written shows only now and then). The figures and "OK." stay on the search line,
+  # no copy of it is left behind, and no other line is touched. Each row: the window's
+  # size, then the sizes it takes one after another, 0.1 s apart.
+  list slow >"$W/in.txt"
+  local sizes repeat
+  for sizes in "60 12 18 8 60 12" "18 8 60 12" "60 12 18 8" "100 30 7 10 40 10"; do
+    for repeat in 1 2 3; do
+      set -- $sizes
+      next_round
+      write_pane "$BIN" in.txt out.txt /A
+      start_terminal_sized "$1" "$2"
+      shift 2
+      go
+      # The first figure, whole or cut ("12." in 18 columns); not the initial "0,00%".
+      wait_screen "Suche Wörter\.\.\.[0-9]+\."
+      sleep "0.$repeat"
+      while [ $# -gt 0 ]; do
+        resize_terminal "$1" "$2"
+        final=$1
+        shift 2
+        [ $# -gt 0 ] && sleep 0.1
+      done
+      wait_file "$W/status"
+      wait_screen '^Analysiert'
+      screen | grep -q 'Suche Wörter\.\.\.OK' || fail "$sizes: the run ended before a resize"
+      [ "$(cat "$W/status")" = 0 ] || fail "$sizes: exit status $(cat "$W/status")"
+      expect_screen "$(expected_screen "$final" /A)"
+      expect_modes_restored
+    done
   done
 }
 
@@ -462,23 +503,95 @@ PANE
   expect_modes_restored
 }
 
+# An Escape abort's exit status, for the checks below that expect one.
+ESCAPE_STATUS=0
+
 tty_alt_key_during_search() {
-  # Alt+x (ESC x in one burst) is the key x, not Escape: the search goes on to its end.
+  # Alt+x (ESC x in one burst) typed while the figures run is the key x, not Escape: the
+  # search goes on to its end. The complete search (/A) keeps the figures running for
+  # seconds on this list.
   list slow >"$W/in.txt"
-  write_pane "$BIN" in.txt out.txt
+  write_pane "$BIN" in.txt out.txt /A
   start_terminal
   go
-  wait_screen "$SORTING"
-  kill -STOP "$(cat "$W/pid")"
-  screen | grep -Eq "$FIGURE|Suche Wörter\.\.\.OK\." && die "the search began before the key was sent"
+  wait_screen "$FIGURE"
   type_bytes 1b 78
-  kill -CONT "$(cat "$W/pid")"
   wait_file "$W/status"
   wait_screen '^Analysiert: '
   [ "$(cat "$W/status")" = 0 ] || fail "exit status $(cat "$W/status")"
   screen | grep -qx 'Suche Wörter\.\.\.OK\.' || fail "no 'Suche Wörter...OK.'"
   screen | grep -q 'abgebrochen' && fail "Alt+x aborted the search"
   [ -s "$W/out.txt" ] || fail "no result file"
+  expect_modes_restored
+}
+
+tty_keys_piled_up_during_sort() {
+  # Keys typed while the list is sorted pile up unread; at the first poll they are no Alt
+  # combination typed at once: an Escape among them aborts, whatever follows it.
+  list slow >"$W/in.txt"
+  local keys
+  for keys in "1b 0d" "1b 78" "61 1b" "1b 1b"; do
+    next_round
+    write_pane "$BIN" in.txt out.txt
+    start_terminal
+    go
+    wait_screen "$SORTING"
+    kill -STOP "$(cat "$W/pid")"
+    screen | grep -Eq "$FIGURE|Suche Wörter\.\.\.OK\." && die "the search began before the keys"
+    set -- $keys
+    type_bytes "$1"
+    sleep 1
+    type_bytes "$2"
+    kill -CONT "$(cat "$W/pid")"
+    wait_file "$W/status"
+    wait_screen '^Es wurde durch den Benutzer abgebrochen!$'
+    [ "$(cat "$W/status")" = "$ESCAPE_STATUS" ] || fail "$keys: exit status $(cat "$W/status")"
+    screen | grep -qx 'Suche Wörter\.\.\.Abbruch\.' || fail "$keys: no 'Suche Wörter...Abbruch.'"
+    [ -e "$W/out.txt" ] && fail "$keys: a result file was written"
+    expect_modes_restored
+  done
+}
+
+tty_keys_piled_up_or_typed_at_once() {
+  # The rule on the keyboard itself, polled every millisecond as the search polls it:
+  # Alt+x typed while it polls is no Escape; Escape and Enter typed a second apart
+  # before it polls are.
+  write_pane "$PROBE" touch=ready until=typed polls=3000 touch=ready2 until=typed2 polls=10
+  start_terminal
+  go
+  wait_file "$W/ready"
+  : >"$W/typed"
+  sleep 0.5
+  type_bytes 1b 78
+  wait_file "$W/ready2"
+  type_bytes 1b
+  sleep 1
+  type_bytes 0d
+  sleep 0.2
+  : >"$W/typed2"
+  wait_file "$W/status"
+  local got
+  got=$(screen | grep -v '^Pane is dead' | sed '/^$/d')
+  [ "$got" = "$(printf '%s\n' escape=0 escape=1)" ] || fail "screen: $got"
+  expect_modes_restored
+}
+
+tty_escape_with_standard_input_redirected() {
+  # The list comes from standard input; the keys come from the terminal: Escape aborts,
+  # and nothing of it is echoed.
+  list slow >"$W/in.txt"
+  write_pane "$BIN" /dev/stdin out.txt "< in.txt"
+  start_terminal
+  go
+  wait_screen "$SORTING"
+  expect_program_modes
+  type_bytes 1b
+  wait_file "$W/status"
+  wait_screen '^Es wurde durch den Benutzer abgebrochen!$'
+  [ "$(cat "$W/status")" = "$ESCAPE_STATUS" ] || fail "exit status $(cat "$W/status")"
+  screen | grep -qx 'Suche Wörter\.\.\.Abbruch\.' || fail "no 'Suche Wörter...Abbruch.'"
+  screen | grep -qF '^[' && fail "the Escape was echoed"
+  [ -e "$W/out.txt" ] && fail "a result file was written"
   expect_modes_restored
 }
 
@@ -528,37 +641,166 @@ PANE
 }
 
 tty_late_cursor_report() {
-  # The terminal answers the cursor query only after the time-out. The answer is taken
-  # out of the input: it is no key, is not echoed, and the next reader of the terminal
-  # (here a shell command after the program) gets nothing of it, also when the program
-  # reads no key after the query and ends before the answer comes.
+  # The terminal answers the cursor query only after the time-out (0.7 s after it). The
+  # answer is taken out of the input: it is no key, is not echoed, and the next reader of
+  # the terminal (here a shell command after the program) gets nothing of it: also when the
+  # program reads no key after the query and ends before the answer comes, when it reads
+  # none until after its 2 s end wait (keys from /dev/tty too), and when Ctrl+C ends it
+  # while the answer is outstanding. Each row: Ctrl+C 0.3 s after the query (1) or not
+  # (0) | the steps after the query | the lines the terminal shows.
   command -v script >/dev/null 2>&1 || { echo "script is not installed: skipped"; exit 77; }
   cd "$W" || exit 1
-  local steps expected feeder status shown round=0
-  for steps in "until=answered sleep=300 pending escape|pending=0 escape=0" "|"; do
+  local row interrupt steps expected feeder status shown round=0
+  for row in "0|until=answered sleep=300 pending escape|Abcursor=0,0 pending=0 escape=0 end done" \
+    "0||Abcursor=0,0 end done" \
+    "0|sleep=3000|Abcursor=0,0 end done" \
+    "0|sleep=3000 </dev/null|Abcursor=0,0 end done" \
+    "1|line=missed|Abdone"; do
+    IFS='|' read -r interrupt steps expected <<<"$row"
     round=$((round + 1))
     mkdir "$W/late-$round" && cd "$W/late-$round" || exit 1
-    expected=$(printf '%s\n' Abcursor=0,0 ${steps#*|} end done)
     mkfifo keys
     (
       until grep -aq $'\e\\[6n' session 2>/dev/null; do sleep 0.05; done
-      sleep 0.7  # past the 500 ms time-out, well before the 2 s the program waits at its end
+      if [ "$interrupt" = 1 ]; then
+        sleep 0.3
+        printf '\003'
+        sleep 0.4
+      else
+        sleep 0.7  # past the 500 ms time-out, well before the 2 s the program waits at its end
+      fi
       printf '\033[3;9R'
       : >answered
-      sleep 6
+      sleep 8
     ) >keys &
     feeder=$!
-    # script gives its pseudo-terminal no size; without one there would be no console.
-    timeout 60 script -qfec "stty rows 24 cols 80; env LC_ALL=C.UTF-8 '$PROBE' text=Ab \
-cursor ${steps%|*} line=end; stty -icanon min 0 time 10; cat > next; echo done" \
+    # script gives its pseudo-terminal no size; without one there would be no console. The
+    # shell outlives a Ctrl+C that ends the program.
+    timeout 60 script -qfec "trap true INT; stty rows 24 cols 80; env LC_ALL=C.UTF-8 '$PROBE' \
+text=Ab cursor $steps line=end; stty -icanon min 0 time 10; cat > next; echo done" \
       /dev/null <keys >session 2>&1
     status=$?
     kill "$feeder" 2>/dev/null
-    [ "$status" = 0 ] || fail "$steps: script ended with $status"
+    [ "$status" = 0 ] || fail "$row: script ended with $status"
     shown=$(tr -d '\r' <session | sed 's/\x1b\[6n//g')
-    [ "$shown" = "$expected" ] || fail "$steps: terminal showed: $(cat -A session)"
-    [ -e next ] || fail "$steps: the next reader never ran"
-    [ -s next ] && fail "$steps: the next reader got: $(cat -A next)"
+    [ "$shown" = "$(printf '%s\n' $expected)" ] || fail "$row: terminal showed: $(cat -A session)"
+    [ -e next ] || fail "$row: the next reader never ran"
+    [ -s next ] && fail "$row: the next reader got: $(cat -A next)"
+  done
+}
+
+tty_output_into_pager() {
+  # The output goes into a pager that reads its keys from the terminal and saves and
+  # restores the modes it finds, as pagers do (a stand-in here). The program leaves the
+  # keyboard and its modes to it: a key reaches the pager at once, without Enter, and the
+  # shell has its own modes back afterwards.
+  list slow >"$W/in.txt"
+  cat >"$W/pager.sh" <<'PAGER'
+saved=$(stty -g </dev/tty)
+stty -icanon -echo min 1 time 0 </dev/tty
+cat >paged
+echo ready >pager_ready
+dd bs=1 count=1 </dev/tty >key 2>/dev/null
+stty "$saved" </dev/tty
+PAGER
+  write_pane "$BIN" in.txt out.txt "| (sleep 0.3; sh pager.sh)"
+  start_terminal
+  go
+  wait_file "$W/pager_ready"
+  grep -aq '^Analysiert: ' "$W/paged" || fail "the pager did not get the whole output"
+  type_bytes 71
+  local tries=30
+  while [ ! -s "$W/status" ] && [ "$tries" -gt 0 ]; do sleep 0.1; tries=$((tries - 1)); done
+  [ -s "$W/status" ] || die "the pager did not take the key without Enter"
+  [ "$(cat "$W/key")" = q ] || fail "the pager got: $(cat -A "$W/key")"
+  expect_modes_restored
+}
+
+tty_modes_changed_by_another_program() {
+  # Another program sets other modes while this one runs (as a pager does that it writes
+  # to): at the end the program leaves them alone instead of putting back what it found.
+  write_pane "$PROBE" touch=ready until=changed
+  start_terminal
+  go
+  wait_file "$W/ready"
+  expect_program_modes
+  stty -F "$PANE_TTY" -icanon -echo min 1 time 5
+  local theirs
+  theirs=$(stty -F "$PANE_TTY" -g)
+  : >"$W/changed"
+  wait_file "$W/after"
+  [ "$(cat "$W/after")" = "$theirs" ] ||
+    fail "modes after the end $(cat "$W/after"), the other program's were $theirs"
+}
+
+tty_terminal_without_sequences() {
+  # TERM unset or "dumb": no escape sequence and no query goes out. In a terminal the
+  # search line still ends as "Suche Wörter...OK." (each step rewrites it after a CR);
+  # under a terminal that would never answer a query, a short run does not wait for one.
+  list progress 20001 >"$W/in.txt"
+  local term
+  for term in "TERM=dumb" "-u TERM"; do
+    next_round
+    write_pane env "$term" "$BIN" in.txt out.txt
+    start_terminal
+    record_output
+    go
+    wait_file "$W/status"
+    wait_screen '^Analysiert'
+    [ "$(cat "$W/status")" = 0 ] || fail "$term: exit status $(cat "$W/status")"
+    wait_recorded "Analysiert:"
+    LC_ALL=C grep -aq $'\e' "$W/raw" && fail "$term: an escape sequence was written"
+    expect_screen "$(expected_screen 100)"
+    expect_modes_restored
+  done
+  command -v script >/dev/null 2>&1 || return
+  list progress 2001 >"$W/small.txt"
+  local feeder elapsed
+  cd "$W" || exit 1
+  mkfifo silent
+  for term in "TERM=dumb" "-u TERM"; do
+    sleep 8 >silent &
+    feeder=$!
+    timeout 60 script -qfec "stty rows 24 cols 80; start=\$(date +%s%N); env $term \
+LC_ALL=C.UTF-8 '$BIN' small.txt o.txt; echo ms=\$(((\$(date +%s%N) - start) / 1000000))" \
+      /dev/null <silent >session 2>&1
+    kill "$feeder" 2>/dev/null
+    elapsed=$(tr -d '\r' <session | sed -n 's/^ms=//p')
+    [ -n "$elapsed" ] && [ "$elapsed" -lt 1500 ] || fail "$term: the run took ${elapsed:-?} ms"
+    grep -aq 'Suche Wörter\.\.\.OK\.' session || fail "$term: $(cat -A session)"
+    LC_ALL=C grep -aq $'\e' session && fail "$term: an escape sequence was written"
+  done
+}
+
+tty_background_job() {
+  # A run in the background, as `lautdreher ... </dev/null & wait` in a shell with job
+  # control: autowrap stays as it is for the job in front, and the search line ends
+  # whole, "OK." included, also where it fills the row exactly.
+  list progress 20001 >"$W/in.txt"
+  local columns
+  for columns in 18 100; do
+    next_round
+    cat >"$W/pane.sh" <<PANE
+cd "$W"
+set -m
+stty -g > before
+while [ ! -e go ]; do sleep 0.05; done
+env LC_ALL=C.UTF-8 "$BIN" in.txt out.txt </dev/null &
+set +m
+wait \$!
+echo \$? > status
+stty -g > after
+PANE
+    start_terminal_sized "$columns" 30
+    record_output
+    go
+    wait_file "$W/status"
+    wait_screen '^Analysiert'
+    [ "$(cat "$W/status")" = 0 ] || fail "$columns: exit status $(cat "$W/status")"
+    wait_recorded "Analysiert:"
+    grep -aqF $'\e[?7l' "$W/raw" && fail "$columns: autowrap switched off in the background"
+    expect_screen "$(expected_screen "$columns")"
+    expect_modes_restored
   done
 }
 
@@ -622,3 +864,4 @@ if [ "$FAILED" != 0 ] && [ "$TMUX_STARTED" = 1 ]; then
   screen >&2
 fi
 exit "$FAILED"
+

@@ -8,6 +8,8 @@
 //   wait                 "key=U+XXXX" (WaitForKey)
 //   touch=F  until=F     create file F / wait until file F exists (test handshakes)
 //   sleep=MS             pause for MS milliseconds
+//   polls=MS             EscapePressed every millisecond for MS milliseconds, as the search
+//                        polls it: "escape=<0|1>", 1 as soon as one found an Escape
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,8 +41,9 @@ void Step(const std::string& step) {
   } else if (name == "line") {
     qv::WriteLine(rtl::Utf8ToText(value));
   } else if (name == "cursor") {
-    const int32_t column = qv::CursorColumn();
-    const int32_t row = qv::CursorRow();
+    int32_t column = 0;
+    int32_t row = 0;
+    qv::CursorPosition(column, row);
     Report("cursor=" + std::to_string(column) + "," + std::to_string(row));
   } else if (name == "metrics") {
     Report("missing=" + std::to_string(qv::ConsoleMissing()) +
@@ -56,6 +59,13 @@ void Step(const std::string& step) {
     std::ofstream(value).put('\n');
   } else if (name == "sleep") {
     ::usleep(static_cast<useconds_t>(std::stoul(value)) * 1000);
+  } else if (name == "polls") {
+    bool found = false;
+    for (unsigned long k = std::stoul(value); k > 0 && !found; --k) {
+      found = qv::EscapePressed();
+      ::usleep(1000);
+    }
+    Report("escape=" + std::to_string(found));
   } else if (name == "until") {
     struct stat st;
     while (::stat(value.c_str(), &st) != 0) ::usleep(20000);
