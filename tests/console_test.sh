@@ -504,7 +504,7 @@ PANE
 }
 
 # An Escape abort's exit status, for the checks below that expect one.
-ESCAPE_STATUS=0
+ESCAPE_STATUS=130
 
 tty_alt_key_during_search() {
   # Alt+x (ESC x in one burst) typed while the figures run is the key x, not Escape: the

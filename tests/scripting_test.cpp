@@ -140,7 +140,9 @@ TEST(ExitStatus, EachOutcomeHasItsStatusAndTheConsoleTextStays) {
     ASSERT_EQ(0, ::mkdir(dir.File("sub").c_str(), 0755));
     const auto r = e2e::Run({.args = c.args, .cwd = dir.path()});
     EXPECT_EQ(c.status, r.exit_status) << c.name;
-    if (!c.transcript.empty()) EXPECT_EQ(c.transcript, AfterBanner(r.out)) << c.name;
+    if (!c.transcript.empty()) {
+      EXPECT_EQ(c.transcript, AfterBanner(r.out)) << c.name;
+    }
     EXPECT_EQ(c.err, r.err) << c.name;
     EXPECT_EQ(c.beeps, r.beeps) << c.name;
   }
