@@ -3,9 +3,9 @@
 #include "app/lautdreher.h"
 #include "lib/qv_files.h"
 #include "lib/qv_konsole.h"
-#include "lib/qv_parameter.h"
 #include "rtl/file_system.h"
 #include "rtl/format.h"
+#include "rtl/standard_streams.h"
 #include "rtl/stdout_writer.h"
 #include "rtl/system.h"
 
@@ -56,6 +56,19 @@ class HelpPage {
   int32_t counter_ = 4;
 };
 
+// Whether the result would land where the word list is read: the same full path, or
+// the same file reached another way (a link, a hard link, a second path, one of the
+// standard streams). Writing there would destroy the word list. Standard input and
+// standard output ("-" "-") are two streams.
+bool WritesWhereItReads(const Text& input, const Text& output, bool input_is_stream,
+                        bool output_is_stream) {
+  if (input_is_stream && output_is_stream) return false;
+  if (input_is_stream) return rtl::NamesStandardInput(output);
+  if (output_is_stream) return rtl::NamesStandardOutput(input);
+  return rtl::OrdinalCompare(rtl::ExpandFileName(output), rtl::ExpandFileName(input)) == 0 ||
+         rtl::SameFile(input, output);
+}
+
 void RefuseInput(TextView message) {
   rtl::MessageBeep();
   qv::WriteLine(message);
@@ -88,59 +101,60 @@ void ShowHelp(bool beep, HelpConsole& console) {
                        {u"Outdatei"}));
   page.HelpLine(Format(u"%s oder %s  =  Zeigt diese Hilfe.", {u"/?", u"/H"}));
   page.HelpLine(Format(u"%s          =  Findet alle Paare (vollst\u00E4ndige Suche).", {u"/A"}));
+  page.HelpLine(Format(
+      u"%s          =  Schreibt nur die Paare (Wort TAB Partner, f\u00FCr Skripte).", {u"/T"}));
   page.HelpLine(u"");
   page.HelpLine(Format(u"Beispiel: %s %s %s", {program, u"words.txt", u"words.out"}));
   page.HelpLine(u"");
 }
 
 CheckOutcome CheckCommandLine() {
-  const qv::TParamClass params({}, qv::TCharSet{'/'}, true);
-
   ProgramState& state = State();
-  state.CompleteSearch = false;
-  // Only the first switch decides; later switches are not looked at. /A chooses the
-  // complete search, and the file arguments are then checked as without a switch.
-  if (params.ParameterCount() >= 1) {
-    const Text first = params.Parameter(1);
-    if (first == u"/?" || first == u"/H") {
+  const CommandRequest& request = state.Request;
+  // Only the first switch decides, but /A and /T count together when they come first;
+  // with them the file arguments are checked as without a switch.
+  state.CompleteSearch = request.complete_search;
+  state.PlainResult = request.plain_result;
+  switch (request.kind) {
+    case CommandRequest::Kind::kHelp:
       ShowHelp(false);
       return CheckOutcome::kHelp;
-    }
-    if (first != u"/A") {
+    case CommandRequest::Kind::kVersion:
+      return CheckOutcome::kHelp;  // ProgramBody answers it before the banner
+    case CommandRequest::Kind::kUnknownSwitch:
       ShowHelp(true);
-      qv::WriteLine(Format(u"Der Parameter \"%s\" existiert nicht!", {first}));
+      qv::WriteLine(Format(u"Der Parameter \"%s\" existiert nicht!", {request.unknown}));
       return CheckOutcome::kRefused;
-    }
-    state.CompleteSearch = true;
-  }
-  if (params.DateienCount() != 2) {
-    ShowHelp(true);
-    qv::WriteLine(u"Es muss In- und Outdatei angegeben werden!");
-    return CheckOutcome::kRefused;
+    case CommandRequest::Kind::kWrongFileCount:
+      ShowHelp(true);
+      qv::WriteLine(u"Es muss In- und Outdatei angegeben werden!");
+      return CheckOutcome::kRefused;
+    case CommandRequest::Kind::kRun:
+      break;
   }
 
-  state.InputFileName = params.Dateien(1);
-  state.OutputFileName = params.Dateien(2);
+  state.InputFileName = request.files[0];
+  state.OutputFileName = request.files[1];
   const Text& input = state.InputFileName;
   const Text& output = state.OutputFileName;
+  const bool input_is_stream = input == kStandardStreamName;
+  const bool output_is_stream = state.ResultToStandardOutput;
 
-  if (!rtl::FileExists(input)) {
+  // Standard input has no name to test and no size before it is read to its end.
+  if (!input_is_stream && !rtl::FileExists(input)) {
     RefuseInput(Format(u"Die Indatei \"%s\" existiert nicht!", {input}));
     return CheckOutcome::kRefused;
   }
-  const Text output_path = rtl::ExpandFileName(output);
-  const Text input_path = rtl::ExpandFileName(input);
-  // Names that differ as texts may still reach the input file (a link, a hard link, a
-  // second path); writing the result there would destroy the word list being read.
-  if (rtl::OrdinalCompare(output_path, input_path) == 0 || rtl::SameFile(input, output)) {
+  if (WritesWhereItReads(input, output, input_is_stream, output_is_stream)) {
     RefuseInput(u"In- und Outdatei d\u00FCrfen nicht denselben Namen haben!");
     return CheckOutcome::kRefused;
   }
   // A size of -1 (the file vanished meanwhile) is not "empty": the load step reports it.
-  if (qv::FileSizeByName(input) == 0) {
+  if (!input_is_stream && qv::FileSizeByName(input) == 0) {
     RefuseInput(Format(u"Die Indatei \"%s\" ist leer!", {input}));
     return CheckOutcome::kRefused;
   }
+  if (output_is_stream) return CheckOutcome::kRun;
   // A result that cannot be saved where it is named is refused before the list is
   // loaded and searched: a folder, or a name in a folder that does not exist.
   if (rtl::EntryKindOf(output) == rtl::EntryKind::Directory) {

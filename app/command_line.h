@@ -30,7 +30,7 @@ class HelpConsole {
 // The real console (standard output, keyboard, beep).
 HelpConsole& RealConsole();
 
-// Writes the thirteen help lines, paged so that they do not scroll out of a small window;
+// Writes the fourteen help lines, paged so that they do not scroll out of a small window;
 // beeps first when `beep`. The page counter starts afresh at every call.
 void ShowHelp(bool beep);
 void ShowHelp(bool beep, HelpConsole& console);

@@ -13,7 +13,7 @@ namespace {
 using rtl::Text;
 
 // Records the help screen as events: "beep", "prompt" (with the wait and the line end
-// behind it, checked to come in that order) and "1".."13" for the help lines.
+// behind it, checked to come in that order) and "1".."14" for the help lines.
 class RecordingConsole : public HelpConsole {
  public:
   RecordingConsole(bool missing, int32_t height) : missing_(missing), height_(height) {}
@@ -58,7 +58,7 @@ std::string Events(const std::vector<std::string>& events) {
   return text;
 }
 
-TEST(ShowHelp, WritesTheThirteenLines) {
+TEST(ShowHelp, WritesTheFourteenLines) {
   RecordingConsole console(true, 0);
   ShowHelp(false, console);
   const Text program = rtl::ProgramFileName();
@@ -73,6 +73,7 @@ TEST(ShowHelp, WritesTheThirteenLines) {
       u"Outdatei    =  Zu erstellende Datei mit \u00FCbereinstimmenden W\u00F6rtern.",
       u"/? oder /H  =  Zeigt diese Hilfe.",
       u"/A          =  Findet alle Paare (vollst\u00E4ndige Suche).",
+      u"/T          =  Schreibt nur die Paare (Wort TAB Partner, f\u00FCr Skripte).",
       u"",
       u"Beispiel: " + program + u" words.txt words.out",
       u"",
@@ -81,8 +82,8 @@ TEST(ShowHelp, WritesTheThirteenLines) {
   for (size_t k = 0; k < expected.size(); ++k) {
     EXPECT_EQ(expected[k], console.lines[k]) << "line " << k + 1;
   }
-  for (size_t k = 6; k < 10; ++k) EXPECT_EQ(u'=', console.lines[k][12]) << "line " << k + 1;
-  EXPECT_EQ("1 2 3 4 5 6 7 8 9 10 11 12 13 ", Events(console.events));
+  for (size_t k = 6; k < 11; ++k) EXPECT_EQ(u'=', console.lines[k][12]) << "line " << k + 1;
+  EXPECT_EQ("1 2 3 4 5 6 7 8 9 10 11 12 13 14 ", Events(console.events));
 }
 
 TEST(ShowHelp, PagesByWindowHeight) {
@@ -92,19 +93,19 @@ TEST(ShowHelp, PagesByWindowHeight) {
     bool beep;
     const char* events;
   } cases[] = {
-      {false, 25, false, "1 2 3 4 5 6 7 8 9 10 11 12 13 "},
-      {false, 20, false, "1 2 3 4 5 6 7 8 9 10 11 12 13 "},
-      {false, 19, false, "1 2 3 4 5 6 7 8 9 10 11 12 prompt 13 "},
-      {false, 18, false, "1 2 3 4 5 6 7 8 9 10 11 prompt 12 13 "},
-      {false, 10, true, "beep 1 2 3 prompt 4 5 6 7 8 9 10 prompt 11 12 13 "},
+      {false, 25, false, "1 2 3 4 5 6 7 8 9 10 11 12 13 14 "},
+      {false, 21, false, "1 2 3 4 5 6 7 8 9 10 11 12 13 14 "},
+      {false, 20, false, "1 2 3 4 5 6 7 8 9 10 11 12 13 prompt 14 "},
+      {false, 19, false, "1 2 3 4 5 6 7 8 9 10 11 12 prompt 13 14 "},
+      {false, 10, true, "beep 1 2 3 prompt 4 5 6 7 8 9 10 prompt 11 12 13 14 "},
       {false, 4, false,
        "prompt 1 prompt 2 prompt 3 prompt 4 prompt 5 prompt 6 prompt 7 prompt 8 prompt 9 "
-       "prompt 10 prompt 11 prompt 12 prompt 13 "},
+       "prompt 10 prompt 11 prompt 12 prompt 13 prompt 14 "},
       {false, 0, false,
        "prompt 1 prompt 2 prompt 3 prompt 4 prompt 5 prompt 6 prompt 7 prompt 8 prompt 9 "
-       "prompt 10 prompt 11 prompt 12 prompt 13 "},
-      {true, 4, false, "1 2 3 4 5 6 7 8 9 10 11 12 13 "},
-      {true, 10, true, "beep 1 2 3 4 5 6 7 8 9 10 11 12 13 "},
+       "prompt 10 prompt 11 prompt 12 prompt 13 prompt 14 "},
+      {true, 4, false, "1 2 3 4 5 6 7 8 9 10 11 12 13 14 "},
+      {true, 10, true, "beep 1 2 3 4 5 6 7 8 9 10 11 12 13 14 "},
   };
   for (const Case& c : cases) {
     // Twice on one console: the count starts afresh with every help screen.

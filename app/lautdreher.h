@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/command_line.h"
+#include "app/command_request.h"
 #include "rtl/string_list.h"
 #include "rtl/text.h"
 
@@ -17,7 +18,13 @@ struct ProgramState {
   rtl::StringList* WordList = nullptr;  // exists only while Run runs
   int32_t AnalysedCount = 0;
   bool UserAborted = false;
-  bool CompleteSearch = false;  // switch /A: the lookup has no early stop
+  bool CompleteSearch = false;            // switch /A: the lookup has no early stop
+  bool PlainResult = false;               // switch /T: the result holds only the plain pair lines
+  rtl::StringList* PlainLines = nullptr;  // with /T, exists only while Run runs
+  CommandRequest Request;                 // read once, before the console starts
+  // The result goes to the standard output the process found (Outdatei "-", or a name of
+  // that file); the console then writes to standard error.
+  bool ResultToStandardOutput = false;
 };
 ProgramState& State();
 
@@ -27,6 +34,10 @@ constexpr int kExitSuccess = 0;    // result file saved; help screen asked for
 constexpr int kExitFailure = 1;    // list not loaded, result not saved, error reported
 constexpr int kExitUsage = 2;      // command line refused
 constexpr int kExitAborted = 130;  // search aborted with Escape, as a shell shows Ctrl+C
+
+// Reads the command line into Request, before the console module starts. When the result
+// is to go to standard output, points the console at standard error first.
+void TakeCommandLine();
 
 // The program body between module start-up and termination; gives the exit status.
 int ProgramBody();
@@ -44,8 +55,8 @@ int Run();
 // Decimal digits with "." before every group of three from the right (1234567 -> 1.234.567).
 rtl::Text GroupedNumber(int64_t value);
 
-// Whether the run may start; sets InputFileName and OutputFileName first, and
-// CompleteSearch when the first switch is /A.
+// Whether the run may start, by Request; sets InputFileName and OutputFileName first, and
+// CompleteSearch and PlainResult for /A and /T.
 CheckOutcome CheckCommandLine();
 
 // Each writes its console line and returns false after reporting a failure.

@@ -256,7 +256,8 @@ class EqualRankChains {
 }  // namespace
 
 bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& progress,
-                 LookupMode mode) {
+                 const SearchRequest& request) {
+  const LookupMode mode = request.lookup;
   progress.Start();
   {
     // The candidates take over the loaded lines: each candidate is a part of its line, so
@@ -332,7 +333,12 @@ bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& 
         ++processed;
       } else {
         Text line = ResultLine(current, swapped);
-        if (results.Insert(line)) word_list.Add(line);
+        if (results.Insert(line)) {
+          word_list.Add(line);
+          if (request.plain_lines) {
+            request.plain_lines->Add(Text(current) + u'\t' + Text(candidates.Get(partner)));
+          }
+        }
         loop.MarkCurrent();
         loop.MarkPartner(partner);
         processed += 2;

@@ -53,11 +53,22 @@ enum class LookupMode {
   kComplete,
 };
 
+// What a search is asked for. Converts implicitly from a bare lookup mode, which asks for
+// nothing else.
+struct SearchRequest {
+  SearchRequest(LookupMode mode = LookupMode::kEarlyStop, rtl::StringList* plain = nullptr)
+      : lookup(mode), plain_lines(plain) {}
+  LookupMode lookup;
+  // When given, receives one line for each result line, in the same order: the word, a
+  // TAB and the partner entry's own text as the list holds it (not the swapped word).
+  rtl::StringList* plain_lines;
+};
+
 // Replaces the lines of `word_list` by the result lines and sets `analysed` to the number
 // of candidates. False when the progress's abort poll stopped it. Failures pass through.
 // Each lookup and each duplicate test takes logarithmic or constant time; the results,
-// the counts and the progress calls are those of the plain forward scan of `mode`.
+// the counts and the progress calls are those of the plain forward scan of the lookup.
 bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& progress,
-                 LookupMode mode = LookupMode::kEarlyStop);
+                 const SearchRequest& request = {});
 
 }  // namespace lautdreher

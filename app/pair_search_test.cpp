@@ -684,5 +684,68 @@ TEST(PairSearchProperty, LargeListsWithCompactionsMatchThePlainSearch) {
   }
 }
 
+// With a list for plain lines the search keeps, beside each result line and in its order,
+// the word, a TAB and the partner entry as the list holds it (its case, not the swapped
+// word's); the result lines themselves stay exactly as without it.
+TEST(PairSearch, PlainLinesNameThePartnerAsTheListHoldsIt) {
+  struct Case {
+    LookupMode mode;
+    std::vector<Text> input;
+    std::vector<Text> plain;
+  } cases[] = {
+      {LookupMode::kEarlyStop,
+       {u"Tuba", u"REBA", u"Mantel", u" Rabe ", u"--mental", u"Tabu", u"Haus"},
+       {u"Mantel\tmental", u"Rabe\tREBA", u"Tabu\tTuba"}},
+      {LookupMode::kEarlyStop, {u"Ketar", u"K\u00E4the", u"Kater"}, {}},
+      {LookupMode::kComplete, {u"Ketar", u"K\u00E4the", u"Kater"}, {u"Kater\tKetar"}},
+      {LookupMode::kEarlyStop, {u"Rabe", u"Rabe", u"Reba"}, {u"Rabe\tReba"}},
+      {LookupMode::kEarlyStop, {u"\u00D6le", u"EL\u00F6"}, {u"EL\u00F6\t\u00D6le"}},
+  };
+  for (const Case& c : cases) {
+    const std::string what = Show(c.input);
+    rtl::StringList plain;
+    const Outcome with_plain = RunSearch(
+        [&](rtl::StringList& list, int32_t& analysed, SearchProgress& progress) {
+          return SearchPairs(list, analysed, progress, SearchRequest(c.mode, &plain));
+        },
+        c.input);
+    std::vector<Text> plain_lines;
+    for (int32_t k = 0; k < plain.Count(); ++k) plain_lines.emplace_back(plain.Get(k));
+    EXPECT_EQ(c.plain, plain_lines) << what << " " << Show(plain_lines);
+    EXPECT_EQ(RunSearch(Fast(c.mode), c.input).lines, with_plain.lines) << what;
+  }
+}
+
+TEST(PairSearchProperty, PlainLinesMatchTheResultLinesOnLargeLists) {
+  const std::vector<Text> input = FamilyList(5, 30000);
+  for (const LookupMode mode : {LookupMode::kEarlyStop, LookupMode::kComplete}) {
+    rtl::StringList plain;
+    const Outcome with_plain = RunSearch(
+        [&](rtl::StringList& list, int32_t& analysed, SearchProgress& progress) {
+          return SearchPairs(list, analysed, progress, SearchRequest(mode, &plain));
+        },
+        input);
+    const Outcome without = RunSearch(Fast(mode), input);
+    ASSERT_EQ(without.lines, with_plain.lines);
+    ASSERT_EQ(without.lines.size(), static_cast<size_t>(plain.Count()));
+    ASSERT_GT(plain.Count(), 10);
+    for (int32_t k = 0; k < plain.Count(); ++k) {
+      const Text line = without.lines[static_cast<size_t>(k)];
+      const TextView entry = plain.Get(k);
+      const size_t tab = entry.find(u'\t');
+      ASSERT_NE(TextView::npos, tab) << TextToUtf8(entry);
+      const TextView word = entry.substr(0, tab);
+      const TextView partner = entry.substr(tab + 1);
+      // The result line is "word \t swapped"; the partner is a list word equal to the
+      // swapped word by the lookup's ordinal comparison.
+      EXPECT_EQ(Text(word) + u" \t ", line.substr(0, word.size() + 3)) << TextToUtf8(entry);
+      const TextView swapped = TextView(line).substr(word.size() + 3);
+      EXPECT_EQ(0, rtl::OrdinalCompare(swapped, partner)) << TextToUtf8(entry);
+      EXPECT_NE(input.end(), std::find(input.begin(), input.end(), Text(partner)))
+          << TextToUtf8(entry);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lautdreher

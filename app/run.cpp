@@ -28,11 +28,17 @@ Text GroupedNumber(int64_t value) {
   return text;
 }
 
+namespace {
+
+void WriteBannerLines() { qv::WriteBanner(u"2019", u"V1.0"); }
+
+}  // namespace
+
 void ShowBanner() {
   State().InputFileName.clear();
   State().OutputFileName.clear();
   WriteLine(u"");
-  qv::WriteBanner(u"2019", u"V1.0");
+  WriteBannerLines();
   WriteLine(u"");
 }
 
@@ -47,9 +53,14 @@ int Run() {
   ShowFileNames();
   auto word_list = std::make_unique<rtl::StringList>();
   state.WordList = word_list.get();
+  auto plain_lines = state.PlainResult ? std::make_unique<rtl::StringList>() : nullptr;
+  state.PlainLines = plain_lines.get();
   struct Release {
     ProgramState& state;
-    ~Release() { state.WordList = nullptr; }
+    ~Release() {
+      state.WordList = nullptr;
+      state.PlainLines = nullptr;
+    }
   } release{state};
 
   state.AnalysedCount = 0;
@@ -90,6 +101,11 @@ int ProgramBody() {
     ~RestoreErrorMode() { rtl::SetErrorMode(SavedErrorMode); }
   } restore_error_mode{rtl::SetErrorMode(rtl::kFailCriticalErrors)};
   return HandleErrors([] {
+    // The version: the banner lines alone, without the blank lines around them.
+    if (State().Request.kind == CommandRequest::Kind::kVersion) {
+      WriteBannerLines();
+      return kExitSuccess;
+    }
     ShowBanner();
     switch (CheckCommandLine()) {
       case CheckOutcome::kRun:

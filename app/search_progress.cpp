@@ -46,8 +46,9 @@ void ConsoleProgress::Complete() {
   qv::WriteLine(u"OK.");
 }
 
-LookupMode RequestedLookup() {
-  return State().CompleteSearch ? LookupMode::kComplete : LookupMode::kEarlyStop;
+SearchRequest RequestedLookup() {
+  return SearchRequest(State().CompleteSearch ? LookupMode::kComplete : LookupMode::kEarlyStop,
+                       State().PlainLines);
 }
 
 }  // namespace lautdreher

@@ -32,8 +32,8 @@ class ConsoleProgress : public SearchProgress {
   int32_t row_ = 0;
 };
 
-// The lookup of the run: the complete search when the command line gave /A, else the
-// default search with its early stop.
-LookupMode RequestedLookup();
+// The search of the run: the complete search when the command line gave /A, else the
+// default search with its early stop; with /T the plain lines go to the run's list.
+SearchRequest RequestedLookup();
 
 }  // namespace lautdreher

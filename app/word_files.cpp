@@ -7,7 +7,9 @@
 #include "rtl/codepage.h"
 #include "rtl/diagnostics.h"
 #include "rtl/exceptions.h"
+#include "rtl/file_io.h"
 #include "rtl/format.h"
+#include "rtl/standard_streams.h"
 #include "rtl/system.h"
 #include "rtl/text_file.h"
 
@@ -83,7 +85,11 @@ bool LoadInputFile() {
   WriteText(Format(u"Lade Indatei \"%s\"...", {state.InputFileName}));
   rtl::LoadNotes notes;
   try {
-    notes = rtl::LoadStringList(*state.WordList, state.InputFileName);
+    if (state.InputFileName == kStandardStreamName) {
+      notes = rtl::LoadStringListFromStandardInput(*state.WordList);
+    } else {
+      notes = rtl::LoadStringList(*state.WordList, state.InputFileName);
+    }
   } catch (const std::exception& error) {  // every failure of the file work, memory included
     ReportFailure(u"Es trat ein Fehler beim Laden der Indatei \"%s\" auf!", state.InputFileName);
     ReportReason(u"Indatei", state.InputFileName, ReasonOf(error));
@@ -97,8 +103,23 @@ bool LoadInputFile() {
 bool SaveOutputFile() {
   ProgramState& state = State();
   WriteText(Format(u"Speichere Outdatei \"%s\"...", {state.OutputFileName}));
+  int32_t substituted = 0;
   try {
-    if (state.WordList->Count() > 0) rtl::SaveStringList(*state.WordList, state.OutputFileName);
+    if (state.PlainLines) {
+      // Only the pair lines, so a run without pairs gives an empty result.
+      const std::string bytes = rtl::EncodePlainTextBytes(*state.PlainLines, substituted);
+      if (state.ResultToStandardOutput) {
+        rtl::WriteResultStream(bytes);
+      } else {
+        rtl::WriteWholeFile(state.OutputFileName, bytes);
+      }
+    } else if (state.WordList->Count() > 0) {
+      if (state.ResultToStandardOutput) {
+        rtl::WriteResultStream(rtl::EncodeTextBytes(*state.WordList));
+      } else {
+        rtl::SaveStringList(*state.WordList, state.OutputFileName);
+      }
+    }
   } catch (const std::exception& error) {
     ReportFailure(u"Es trat ein Fehler beim Speichern der Outdatei \"%s\" auf!",
                   state.OutputFileName);
@@ -106,6 +127,12 @@ bool SaveOutputFile() {
     return false;
   }
   WriteLine(u"OK.");
+  if (substituted > 0) {
+    rtl::WriteDiagnostic(rtl::Format(
+        u"Warnung: %d Zeichen sind im Zeichensatz %s nicht darstellbar und wurden in der "
+        u"Outdatei ersetzt.",
+        {substituted, rtl::ToolTextEncodingName()}));
+  }
   return true;
 }
 

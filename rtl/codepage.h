@@ -1,6 +1,7 @@
 // Text encodings of files and of the process's "ANSI" code page.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,5 +46,16 @@ std::string EncodeFileName(TextView text);
 // UTF-16 in either byte order; an odd trailing byte is ignored.
 Text DecodeUtf16(std::string_view bytes, bool big_endian);
 std::string EncodeUtf16(TextView text, bool big_endian);
+
+// Text for other tools (the plain result): in the process code page on POSIX (the
+// locale's codeset), in UTF-8 on Windows, where tools read UTF-8; never a byte-order mark. `substituted` receives the
+// number of characters the encoding cannot hold (a lone surrogate among them), each
+// written as the converter's substitution.
+std::string EncodeToolText(TextView text, int32_t& substituted);
+// The name of that encoding, for a warning about substituted characters.
+Text ToolTextEncodingName();
+
+// The number of surrogate code units that are not part of a pair.
+int32_t CountLoneSurrogates(TextView text);
 
 }  // namespace rtl

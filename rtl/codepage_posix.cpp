@@ -116,6 +116,16 @@ void NoteAndSubstitute(const void* context, UConverterToUnicodeArgs* args, const
   UCNV_TO_U_CALLBACK_SUBSTITUTE(nullptr, args, code_units, length, reason, error);
 }
 
+// Counts each character the converter cannot take, then lets it substitute as usual.
+void CountingSubstitute(const void* context, UConverterFromUnicodeArgs* args,
+                        const UChar* code_units, int32_t length, UChar32 code_point,
+                        UConverterCallbackReason reason, UErrorCode* status) {
+  if (reason == UCNV_UNASSIGNED || reason == UCNV_ILLEGAL || reason == UCNV_IRREGULAR) {
+    ++*static_cast<int32_t*>(const_cast<void*>(context));
+  }
+  UCNV_FROM_U_CALLBACK_SUBSTITUTE(nullptr, args, code_units, length, code_point, reason, status);
+}
+
 }  // namespace
 
 Text DecodeAnsiNoting(std::string_view bytes, std::vector<size_t>& bad_offsets, size_t limit) {
@@ -172,5 +182,31 @@ std::string EncodeFileName(TextView text) {
   out += EncodeAnsi(text.substr(start));
   return out;
 }
+
+std::string EncodeToolText(TextView text, int32_t& substituted) {
+  if (AnsiIsUtf8()) {
+    substituted = CountLoneSurrogates(text);
+    return EncodeUtf8(text);
+  }
+  substituted = 0;
+  UConverter* c = Converter();
+  UConverterFromUCallback old_action = nullptr;
+  const void* old_context = nullptr;
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_setFromUCallBack(c, CountingSubstitute, &substituted, &old_action, &old_context, &status);
+  std::string out;
+  try {
+    out = EncodeAnsi(text);
+  } catch (...) {
+    UErrorCode ignored = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(c, old_action, old_context, nullptr, nullptr, &ignored);
+    throw;
+  }
+  status = U_ZERO_ERROR;
+  ucnv_setFromUCallBack(c, old_action, old_context, nullptr, nullptr, &status);
+  return out;
+}
+
+Text ToolTextEncodingName() { return AnsiIsUtf8() ? Text(u"UTF-8") : Utf8ToText(AnsiCodeset()); }
 
 }  // namespace rtl

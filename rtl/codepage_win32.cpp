@@ -10,6 +10,7 @@
 
 #include "rtl/codepage.h"
 #include "rtl/exceptions.h"
+#include "rtl/utf8.h"
 
 namespace rtl {
 namespace {
@@ -122,5 +123,14 @@ Text DecodeAnsiNoting(std::string_view bytes, std::vector<size_t>& /*bad_offsets
 Text DecodeFileName(std::string_view bytes) { return DecodeAnsi(bytes); }
 
 std::string EncodeFileName(TextView text) { return EncodeAnsi(text); }
+
+// Other tools on Windows read UTF-8 as well; the plain result is the same file on both
+// platforms for a UTF-8 locale.
+std::string EncodeToolText(TextView text, int32_t& substituted) {
+  substituted = CountLoneSurrogates(text);
+  return EncodeUtf8(text);
+}
+
+Text ToolTextEncodingName() { return u"UTF-8"; }
 
 }  // namespace rtl

@@ -66,5 +66,21 @@ TEST(TextFileWin32, SingleByteCodePageHasNoMarkAndWritesTheDefaultCharacter) {
   SetAnsiCodePage("UTF-8");
 }
 
+// The plain result is UTF-8 here whatever the ANSI code page, as other tools on Windows
+// read it; so it is the same file as on a UTF-8 Linux.
+TEST(TextFileWin32, PlainResultIsUtf8InEveryCodePage) {
+  SetAnsiCodePage("1252");
+  StringList list;
+  list.SetEncoding(TextEncoding::Ansi);
+  list.Add(u"T\u00E4bu\tTub\u00E4");
+  list.Add(u"Rabe\u015D\tReba\u015D");
+  int32_t substituted = -1;
+  EXPECT_EQ("T\xC3\xA4" "bu\tTub\xC3\xA4\nRabe\xC5\x9D\tReba\xC5\x9D\n",
+            EncodePlainTextBytes(list, substituted));
+  EXPECT_EQ(0, substituted);
+  EXPECT_EQ(u"UTF-8", ToolTextEncodingName());
+  SetAnsiCodePage("UTF-8");
+}
+
 }  // namespace
 }  // namespace rtl

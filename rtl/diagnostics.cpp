@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "rtl/codepage.h"
+#include "rtl/stdout_writer.h"
 
 namespace rtl {
 
@@ -16,6 +17,13 @@ void WriteDiagnostic(TextView message) {
     return;  // no converter for the code page: nothing sensible to write
   }
   bytes += '\n';
+  // Console lines still in the buffer come first where both streams reach one place (the
+  // console on standard error while the result goes to standard output, or 2>&1). A
+  // failing standard output shows again at the console's next write.
+  try {
+    StdoutFlush();
+  } catch (const std::exception&) {
+  }
   WriteStderrBytes(bytes);
 }
 

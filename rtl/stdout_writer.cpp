@@ -86,6 +86,12 @@ void StdoutWriteBytes(std::string_view bytes) {
   Check(w);
 }
 
+void StdoutFlush() {
+  Writer& w = TheWriter();
+  if (w.open) WriteBuffer(w);
+  Check(w);
+}
+
 int StdoutFinish() {
   Writer& w = TheWriter();
   if (w.open) WriteBuffer(w);

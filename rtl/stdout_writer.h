@@ -17,6 +17,10 @@ void StdoutWrite(TextView text);
 // like terminal output. Raises like StdoutWrite.
 void StdoutWriteBytes(std::string_view bytes);
 
+// Writes out what is buffered now, so that a line written to standard error next comes
+// after it where both streams go to the same place. Raises like StdoutWrite.
+void StdoutFlush();
+
 // Writes out what is still buffered; called once at program end. Gives 0, or the I/O
 // result when that last write failed (the caller decides how to report it).
 int StdoutFinish();

@@ -5,6 +5,7 @@
 
 #include "rtl/exceptions.h"
 #include "rtl/file_io.h"
+#include "rtl/standard_streams.h"
 #include "rtl/utf8.h"
 
 namespace rtl {
@@ -147,13 +148,37 @@ std::string EncodeTextBytes(const StringList& list) {
   return bytes;
 }
 
-LoadNotes LoadStringList(StringList& list, TextView file_name) {
-  DecodedText decoded = DecodeTextBytes(ReadWholeFile(file_name));
+std::string EncodePlainTextBytes(const StringList& list, int32_t& substituted) {
+  Text text;
+  size_t length = 0;
+  for (int32_t k = 0; k < list.Count(); ++k) length += list.Get(k).size() + 1;
+  text.reserve(length);
+  for (int32_t k = 0; k < list.Count(); ++k) {
+    text += list.Get(k);
+    text += u'\n';
+  }
+  return EncodeToolText(text, substituted);
+}
+
+namespace {
+
+LoadNotes LoadBytes(StringList& list, std::string_view bytes) {
+  DecodedText decoded = DecodeTextBytes(bytes);
   list.SetEncoding(decoded.encoding);
   // The lines stay where the decoder put them: the entries refer to parts of the text.
   list.AdoptStorage(std::move(decoded.text));
   SplitLines(list.Storage(), list);
   return decoded.notes;
+}
+
+}  // namespace
+
+LoadNotes LoadStringList(StringList& list, TextView file_name) {
+  return LoadBytes(list, ReadWholeFile(file_name));
+}
+
+LoadNotes LoadStringListFromStandardInput(StringList& list) {
+  return LoadBytes(list, ReadStandardInput());
 }
 
 void SaveStringList(const StringList& list, TextView file_name) {

@@ -45,6 +45,11 @@ void SplitLines(TextView text, StringList& list);
 // behind that encoding's byte-order mark (EF BB BF for a UTF-8 code page too).
 std::string EncodeTextBytes(const StringList& list);
 
+// The plain result for other tools: every entry followed by LF, in the tools' encoding
+// (EncodeToolText: no byte-order mark, whatever the list's encoding). `substituted`
+// receives the number of characters that encoding could not hold.
+std::string EncodePlainTextBytes(const StringList& list, int32_t& substituted);
+
 // Reads the file whole, remembers its encoding in the list and replaces the entries by
 // its lines (only once the whole text has been decoded), keeping the decoded text as the
 // list's storage. Raises on every failure; gives what decoding noticed.
@@ -52,5 +57,8 @@ LoadNotes LoadStringList(StringList& list, TextView file_name);
 
 // Writes the list as EncodeTextBytes gives it. Raises on every failure.
 void SaveStringList(const StringList& list, TextView file_name);
+
+// LoadStringList for the bytes of standard input, read to its end.
+LoadNotes LoadStringListFromStandardInput(StringList& list);
 
 }  // namespace rtl

@@ -132,6 +132,50 @@ TEST(TextFile, SingleByteCodePageHasNoMarkAndRoundTrips) {
   SetAnsiCodePage("UTF-8");
 }
 
+// The plain result for other tools: LF only, no mark whatever the list's encoding; a lone
+// surrogate is substituted and counted.
+TEST(TextFile, PlainResultHasLineFeedsAndNoMark) {
+  struct Case {
+    std::vector<Text> lines;
+    std::string bytes;
+    int32_t substituted;
+  } cases[] = {
+      {{u"Rabe\tREBA", u"T\u00E4bu\tTub\u00E4"}, "Rabe\tREBA\nT\xC3\xA4" "bu\tTub\xC3\xA4\n", 0},
+      {{}, "", 0},
+      {{u"a\xD800" u"b\tc\U0001F600"}, "a\xEF\xBF\xBD" "b\tc\xF0\x9F\x98\x80\n", 1},
+  };
+  SetAnsiCodePage("UTF-8");
+  for (const TextEncoding encoding :
+       {TextEncoding::Utf8, TextEncoding::Utf16BE, TextEncoding::Ansi}) {
+    for (const Case& c : cases) {
+      StringList list;
+      list.SetEncoding(encoding);
+      for (const Text& line : c.lines) list.Add(line);
+      int32_t substituted = -1;
+      EXPECT_EQ(c.bytes, EncodePlainTextBytes(list, substituted));
+      EXPECT_EQ(c.substituted, substituted) << c.bytes;
+    }
+  }
+}
+
+// Under a single-byte code page the plain result is in it (POSIX: the locale's codeset),
+// and every character it lacks is counted once, a pair of surrogates as one.
+TEST(TextFile, PlainResultInASingleByteCodePageCountsSubstitutes) {
+  SetAnsiCodePage("ISO-8859-1");
+  StringList list;
+  list.SetEncoding(TextEncoding::Utf8);
+  list.Add(u"T\u00E4bu\tTub\u00E4");
+  list.Add(u"Rabe\u015D\tReba\u015D");
+  list.Add(u"x\U0001F600");
+  int32_t substituted = -1;
+  EXPECT_EQ("T\xE4" "bu\tTub\xE4\nRabe\x1A\tReba\x1A\nx\x1A\n",
+            EncodePlainTextBytes(list, substituted));
+  EXPECT_EQ(3, substituted);
+  EXPECT_EQ(u"ISO-8859-1", ToolTextEncodingName());
+  SetAnsiCodePage("UTF-8");
+  EXPECT_EQ(u"UTF-8", ToolTextEncodingName());
+}
+
 // What decoding notices for the warnings: undecodable lines without a mark, the line of
 // a NUL that ends the text, UTF-16 without a mark, UTF-8 under a single-byte code page.
 TEST(TextFile, DecodingNotesWhatTheWarningsName) {

@@ -16,11 +16,15 @@
 #include <vector>
 
 #include "tests/e2e_support.h"
+#include "tests/tmux_window.h"
 
 namespace {
 
 using e2e::AfterBanner;
+using e2e::Lines;
+using e2e::ShellQuote;
 using e2e::TempDir;
+using e2e::TmuxWindow;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -58,6 +62,7 @@ const std::string kHelp =
     "Outdatei    =  Zu erstellende Datei mit \u00fcbereinstimmenden W\u00f6rtern.\r\n"
     "/? oder /H  =  Zeigt diese Hilfe.\r\n"
     "/A          =  Findet alle Paare (vollst\u00e4ndige Suche).\r\n"
+    "/T          =  Schreibt nur die Paare (Wort TAB Partner, f\u00fcr Skripte).\r\n"
     "\r\n"
     "Beispiel: lautdreher words.txt words.out\r\n"
     "\r\n";
@@ -133,6 +138,23 @@ TEST(CheckCommandLine, OutcomesOfTheBuiltProgram) {
        "Indatei: \"link.txt\"\r\nOutdatei: \"sub/out.txt\"\r\n",
        false,
        "sub/out.txt"},
+      // GNU-style options beside the switches; any other "-x" is refused like a switch, so
+      // a file named like an option is reached after "--" or by a path.
+      {{"--help"}, kHelp, false},
+      {{"-h", "in.txt", "out.txt"}, kHelp, false},
+      {{"-x"}, kHelp + "Der Parameter \"-x\" existiert nicht!\r\n", true},
+      {{"-A", "out.txt"}, kHelp + "Der Parameter \"-A\" existiert nicht!\r\n", true},
+      {{"in.txt", "out.txt", "--verbose"},
+       kHelp + "Der Parameter \"--verbose\" existiert nicht!\r\n",
+       true},
+      {{"--", "-A", "out.txt"}, "Indatei: \"-A\"\r\nOutdatei: \"out.txt\"\r\n", false, "out.txt"},
+      {{"./-A", "out.txt"}, "Indatei: \"./-A\"\r\n", false, "out.txt"},
+      {{"in.txt", "--", "-o"}, "Indatei: \"in.txt\"\r\nOutdatei: \"-o\"\r\n", false, "-o"},
+      {{"-", "out.txt"},
+       "Indatei: \"-\"\r\nOutdatei: \"out.txt\"\r\n\r\nLade Indatei \"-\"...OK.",
+       false,
+       "out.txt",
+       "Rabe\nReba\n"},
       // A pipe has no size: not refused as empty, the load step reads it.
       {{"/dev/stdin", "out.txt"},
        "Indatei: \"/dev/stdin\"\r\nOutdatei: \"out.txt\"\r\n\r\nLade Indatei \"/dev/stdin\"...OK.",
@@ -155,6 +177,7 @@ TEST(CheckCommandLine, OutcomesOfTheBuiltProgram) {
     }
     dir.Write("in.txt", "Rabe\r\nReba\r\n");
     dir.Write("one.txt", "x");
+    dir.Write("-A", "Rabe\r\nReba\r\n");
     dir.Write("empty.txt", "");
     ASSERT_EQ(0, ::mkdir(dir.File("sub").c_str(), 0777));
     ASSERT_EQ(0, ::symlink("in.txt", dir.File("link.txt").c_str()));
@@ -185,126 +208,75 @@ TEST(CheckCommandLine, OutcomesOfTheBuiltProgram) {
   }
 }
 
-std::string ShellQuote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
 
-// A tmux server of the test's own (its socket in a private folder) with one window of 80 x `rows`
-// and no status line, running `command` in `folder`; the window stays after the command ended.
-class TmuxWindow {
- public:
-  TmuxWindow(const std::string& folder, const std::string& command, int rows) : folder_(folder) {
-    config_.Write("tmux.conf", "set -g status off\nset -g remain-on-exit on\n");
-    // The shell notes the exit status in a file once the program has ended.
-    const std::string script =
-        "cd " + ShellQuote(folder) + " && " + command + "; echo $? > exit-status";
-    Tmux("new-session -d -s help -x 80 -y " + std::to_string(rows) + " " + ShellQuote(script));
-  }
-  ~TmuxWindow() { Tmux("kill-server"); }
-
-  // The visible rows, trailing blanks and empty rows at the bottom removed.
-  std::vector<std::string> Screen() {
-    std::vector<std::string> rows;
-    std::istringstream lines(Tmux("capture-pane -p -t help"));
-    for (std::string line; std::getline(lines, line);) {
-      line.erase(line.find_last_not_of(' ') + 1);
-      rows.push_back(line);
-    }
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    return rows;
-  }
-  void SendKey(const std::string& key) { Tmux("send-keys -t help " + key); }
-  // The program's exit status once it has ended; empty while it runs.
-  std::string ExitStatus() { return ReadFile(folder_ + "/exit-status"); }
-
-  // Waits up to five seconds for `done`; gives the last screen.
-  template <typename Predicate>
-  std::vector<std::string> WaitFor(Predicate done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    std::vector<std::string> screen = Screen();
-    while (!done(screen) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      screen = Screen();
-    }
-    return screen;
-  }
-
- private:
-  std::string Tmux(const std::string& args) {
-    const std::string command = "LC_ALL=C.UTF-8 tmux -u -S " + ShellQuote(config_.File("socket")) +
-                                " -f " + ShellQuote(config_.File("tmux.conf")) + " " + args;
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-      char buffer[4096];
-      for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        output.append(buffer, n);
-      }
-      ::pclose(pipe);
-    }
-    return output;
-  }
-
-  std::string folder_;
-  TempDir config_;  // the configuration and the server's socket
-};
-
-std::string Lines(const std::vector<std::string>& rows) {
-  std::string text;
-  for (const std::string& row : rows) text += row + "\n";
-  return text;
-}
-
-// In a window of 10 rows the help stops before its 4th and its 11th line (the empty line
-// after /A) until a key is pressed; the key is not echoed, and nothing more appears while
-// the program waits.
+// In a window of 10 rows the help stops before its 4th and its 11th line (the /T line)
+// until a key is pressed; the key is not echoed, and nothing more appears while
+// the program waits. Asked for with --help it pages the same way, and ends without a
+// refusal.
 TEST(HelpScreen, PagesOnARealTerminalAndContinuesOnAKey) {
-  TempDir dir;
-  TmuxWindow window(dir.path(), "env LC_ALL=C.UTF-8 " + ShellQuote(e2e::BinaryPath()), 10);
-  const std::string prompt = "Taste dr\u00fccken zum Fortsetzen...";
-  const std::string line3 =
-      "der Liste gesucht. Alle gefundenen W\u00f6rter werden in die Outdatei gespeichert.";
-  auto ends_with_prompt = [&](const std::vector<std::string>& screen) {
-    return !screen.empty() && screen.back() == prompt;
+  struct Case {
+    const char* args;
+    const char* ending;  // after the help's example line, up to the last text on screen
+    const char* status;
+  } cases[] = {
+      {"", "\n\nEs muss In- und Outdatei angegeben werden!", "2\n"},
+      {" --help", "", "0\n"},
+      {" -h", "", "0\n"},
   };
+  for (const Case& c : cases) {
+    TempDir dir;
+    TmuxWindow window(dir.path(),
+                      "env LC_ALL=C.UTF-8 " + ShellQuote(e2e::BinaryPath()) + c.args, 10);
+    const std::string prompt = "Taste dr\u00fccken zum Fortsetzen...";
+    const std::string line3 =
+        "der Liste gesucht. Alle gefundenen W\u00f6rter werden in die Outdatei gespeichert.";
+    auto ends_with_prompt = [&](const std::vector<std::string>& screen) {
+      return !screen.empty() && screen.back() == prompt;
+    };
 
-  std::vector<std::string> screen = window.WaitFor(ends_with_prompt);
-  ASSERT_TRUE(ends_with_prompt(screen)) << Lines(screen);
-  ASSERT_EQ(9u, screen.size()) << Lines(screen);  // banner (5 rows), 3 help lines, prompt
-  EXPECT_EQ(line3, screen[7]);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(Lines(screen), Lines(window.Screen())) << "the help went on without a key";
+    std::vector<std::string> screen = window.WaitFor(ends_with_prompt);
+    ASSERT_TRUE(ends_with_prompt(screen)) << c.args << "\n" << Lines(screen);
+    ASSERT_EQ(9u, screen.size()) << Lines(screen);  // banner (5 rows), 3 help lines, prompt
+    EXPECT_EQ(line3, screen[7]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Lines(screen), Lines(window.Screen())) << "the help went on without a key";
 
-  window.SendKey("x");
-  screen = window.WaitFor([&](const std::vector<std::string>& s) {
-    return ends_with_prompt(s) && s.size() == 10 && s[0] == line3;
-  });
-  EXPECT_EQ(line3 + "\n" + prompt +
-                "\n"
-                "\n"
-                "Syntax: lautdreher <Indatei> <Outdatei> [/?|/H]\n"
-                "\n"
-                "Indatei     =  Einzulesende Datei mit W\u00f6rtern.\n"
-                "Outdatei    =  Zu erstellende Datei mit \u00fcbereinstimmenden W\u00f6rtern.\n"
-                "/? oder /H  =  Zeigt diese Hilfe.\n"
-                "/A          =  Findet alle Paare (vollst\u00e4ndige Suche).\n" +
-                prompt + "\n",
-            Lines(screen));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(Lines(screen), Lines(window.Screen())) << "the help went on without a key";
-  EXPECT_EQ("", window.ExitStatus());
+    window.SendKey("x");
+    screen = window.WaitFor([&](const std::vector<std::string>& s) {
+      return ends_with_prompt(s) && s.size() == 10 && s[0] == line3;
+    });
+    EXPECT_EQ(line3 + "\n" + prompt +
+                  "\n"
+                  "\n"
+                  "Syntax: lautdreher <Indatei> <Outdatei> [/?|/H]\n"
+                  "\n"
+                  "Indatei     =  Einzulesende Datei mit W\u00f6rtern.\n"
+                  "Outdatei    =  Zu erstellende Datei mit \u00fcbereinstimmenden W\u00f6rtern.\n"
+                  "/? oder /H  =  Zeigt diese Hilfe.\n"
+                  "/A          =  Findet alle Paare (vollst\u00e4ndige Suche).\n" +
+                  prompt + "\n",
+              Lines(screen))
+        << c.args;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Lines(screen), Lines(window.Screen())) << "the help went on without a key";
+    EXPECT_EQ("", window.ExitStatus());
 
-  window.SendKey("Enter");
-  window.WaitFor([&](const std::vector<std::string>&) { return !window.ExitStatus().empty(); });
-  EXPECT_EQ("2\n", window.ExitStatus());  // no file names: the help comes as a refusal
-  const std::string text = Lines(window.Screen());
-  EXPECT_NE(std::string::npos, text.find(prompt + "\n"
-                                                  "\n"
-                                                  "Beispiel: lautdreher words.txt words.out\n"
-                                                  "\n"
-                                                  "Es muss In- und Outdatei angegeben werden!\n"))
-      << text;
+    window.SendKey("Enter");
+    window.WaitFor([&](const std::vector<std::string>&) { return !window.ExitStatus().empty(); });
+    EXPECT_EQ(c.status, window.ExitStatus()) << c.args;
+    const std::string help_end = prompt +
+                                 "\n"
+                                 "/T          =  Schreibt nur die Paare (Wort TAB Partner, "
+                                 "f\u00fcr Skripte).\n"
+                                 "\n"
+                                 "Beispiel: lautdreher words.txt words.out";
+    std::string text = Lines(window.Screen());
+    text = text.substr(0, text.find("Pane is dead"));  // tmux's note once the shell ended
+    text.erase(text.find_last_not_of('\n') + 1);
+    const size_t at = text.find(help_end);
+    ASSERT_NE(std::string::npos, at) << c.args << "\n" << text;
+    EXPECT_EQ(c.ending, text.substr(at + help_end.size())) << c.args;
+  }
 }
 
 }  // namespace

@@ -139,6 +139,9 @@ RunResult Run(const RunOptions& options) {
         ::close(out);
         ::close(out_pipe[0]);
         ::close(out_pipe[1]);
+        // The program's standard input must end when the test has written it.
+        ::close(stdin_pipe[0]);
+        ::close(stdin_pipe[1]);
         ExecOrExit(options.stdout_reader, {"PATH=/usr/bin:/bin", "LC_ALL=C"}, true);
       }
     }
@@ -159,6 +162,11 @@ RunResult Run(const RunOptions& options) {
     }
     if (options.terminal_stdio) {
       ::dup2(slave, 0);
+    } else if (!options.stdin_path.empty()) {
+      const int in = ::open(options.stdin_path.c_str(), O_RDONLY);
+      if (in < 0) _exit(122);
+      ::dup2(in, 0);
+      if (in != 0) ::close(in);
     } else {
       ::dup2(stdin_pipe[0], 0);
     }

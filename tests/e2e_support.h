@@ -20,6 +20,7 @@ struct RunOptions {
   bool controlling_terminal = true;    // give the child a pty as /dev/tty (beep observed)
   std::vector<std::string> env = {"LC_ALL=C.UTF-8"};
   std::string stdin_text;              // fed through a pipe
+  std::string stdin_path;              // when set: standard input is this file instead
   // Standard input and output are the pseudo-terminal itself (a console run); what the
   // program shows there lands in RunResult::terminal. Implies controlling_terminal.
   bool terminal_stdio = false;

@@ -281,6 +281,7 @@ Indatei     =  Einzulesende Datei mit Wörtern.
 Outdatei    =  Zu erstellende Datei mit übereinstimmenden Wörtern.
 /? oder /H  =  Zeigt diese Hilfe.
 /A          =  Findet alle Paare (vollständige Suche).
+/T          =  Schreibt nur die Paare (Wort TAB Partner, für Skripte).
 
 Beispiel: lautdreher.exe words.txt words.out
 
@@ -361,6 +362,83 @@ status=$?
 expect_status 1
 if grep -Eq $'EInOutError: E/A-Fehler (6|105)\r?$' "$dir.err"; then ok; else fail "report" "$dir.err"; fi
 expect_missing w.out
+
+# Pipelines: "-" names standard input and standard output; with the result on standard
+# output the console goes to standard error. Lists without a mark are in the ANSI code
+# page here, and so are their results (no mark). /T writes the pairs alone, in UTF-8 with LF,
+# the same bytes as the Linux build under a UTF-8 locale.
+start result-to-standard-output
+printf 'Rabe\nReba\n' >"$dir/w.txt"
+run_exe w.txt -
+expect_status 0
+expect_bytes "result" "$dir.out" 'Rabe \t Reba\r\n\r\nAnalysiert: 2 | Gefunden: 1\r\n'
+tail -n 3 "$dir.err" >"$dir.err-tail"
+expect_bytes "console on standard error" "$dir.err-tail" 'Speichere Outdatei "-"...OK.\r\n\r\nAnalysiert: 2 | Gefunden: 1\r\n'
+
+# An output name that is the file standard output goes to counts as "-".
+start output-is-the-redirected-standard-output
+printf 'Rabe\nReba\n' >"$dir/w.txt"
+(cd "$dir" && wine "$exe" w.txt cap.txt >cap.txt 2>"$dir.err")
+status=$?
+expect_status 0
+expect_bytes "result alone" "$dir/cap.txt" 'Rabe \t Reba\r\n\r\nAnalysiert: 2 | Gefunden: 1\r\n'
+
+start list-from-standard-input
+printf 'Rabe\nReba\n' >"$dir/w.txt"
+(cd "$dir" && wine "$exe" - w.out <w.txt >"$dir.out" 2>"$dir.err")
+status=$?
+expect_status 0
+expect_transcript 'Indatei: "-"
+Outdatei: "w.out"
+
+Lade Indatei "-"...OK.
+Suche Wörter...0,00%0.00% (0)OK.
+Speichere Outdatei "w.out"...OK.
+
+Analysiert: 2 | Gefunden: 1
+'
+expect_bytes "result" "$dir/w.out" 'Rabe \t Reba\r\n\r\nAnalysiert: 2 | Gefunden: 1\r\n'
+
+start plain-result-both-streams
+printf '\xFF\xFEK\0a\0t\0e\0r\0\n\0K\0\xE4\0t\0h\0e\0\n\0K\0e\0t\0a\0r\0\n\0R\0a\0b\0e\0\n\0R\0E\0B\0A\0\n\0' >"$dir/w.txt"
+(cd "$dir" && wine "$exe" /T /A - - <w.txt >"$dir.out" 2>"$dir.err")
+status=$?
+expect_status 0
+expect_bytes "plain result" "$dir.out" 'Kater\tKetar\nRabe\tREBA\n'
+if [[ -n "$linux" ]]; then
+  (cd "$dir" && LC_ALL=C.UTF-8 "$linux" /A /T w.txt - <w.txt >"$dir.linux.out" 2>/dev/null)
+  if cmp -s "$dir.out" "$dir.linux.out"; then ok; else
+    fail "plain result differs from the Linux build's" "$dir.out" "$dir.linux.out"
+  fi
+fi
+
+start plain-result-in-the-ansi-code-page-setup
+printf 'T\xE4\x62u\nTub\xE4\n' >"$dir/w.txt"
+run_exe /T w.txt w.out
+expect_status 0
+expect_bytes "plain result in UTF-8" "$dir/w.out" 'T\xC3\xA4\x62u\tTub\xC3\xA4\n'
+
+start version
+run_exe --version
+expect_status 0
+expect_bytes "banner lines" "$dir.out" 'lautdreher.exe V1.0 (GNU Windows)\r\nLautdreher-Entwicklerteam, Lautdreher-Projekt 2019\r\n    E-Mail: lautdreher@example.org, Internet: https://lautdreher.example.org\r\n'
+
+start help-long-option
+run_exe --help
+expect_status 0
+expect_transcript "$help"
+
+start unknown-option
+run_exe -x w.txt w.out
+expect_status 2
+expect_transcript "${help}Der Parameter \"-x\" existiert nicht!
+"
+
+start file-named-like-an-option
+printf 'Rabe\nReba\n' >"$dir/-A"
+run_exe -- -A w.out
+expect_status 0
+expect_bytes "result" "$dir/w.out" 'Rabe \t Reba\r\n\r\nAnalysiert: 2 | Gefunden: 1\r\n'
 
 echo "$passed passed, $failed failed"
 ((failed == 0))

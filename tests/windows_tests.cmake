@@ -22,9 +22,12 @@ target_compile_definitions(unit_tests PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_ME
 # Tests that pin the other platform's conversion library: ICU writes 0x1A for a character
 # that a single-byte code page lacks, the system writes "?" (its Windows counterpart is
 # TextFileWin32.SingleByteCodePageHasNoMarkAndWritesTheDefaultCharacter); ICU names where
-# decoding failed, and file names pass through the code page only on POSIX.
+# decoding failed, and file names pass through the code page only on POSIX; the plain
+# result in the code page, which is UTF-8 on Windows
+# (TextFileWin32.PlainResultIsUtf8InEveryCodePage).
 set(posix_only_tests
   TextFile.SingleByteCodePageHasNoMarkAndRoundTrips
+  TextFile.PlainResultInASingleByteCodePageCountsSubstitutes
   TextFile.DecodingNotesWhatTheWarningsName
   FileNames.EveryByteStringSurvivesTheTripThroughAText
 )

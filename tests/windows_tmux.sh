@@ -96,7 +96,7 @@ check "exit status 130" "grep -Eq '^EXIT=130 *$' <<<\"\$screen\""
 check "no result file" "[[ ! -e '$work/w.out' ]]"
 
 # The paged help in a console window of 10 rows: prompts before help lines 4 and 11 (the
-# empty line after the /A line), each ended by a key press (read as a console input event).
+# /T line after the /A line), each ended by a key press (read as a console input event).
 tmux -L "$socket" kill-server 2>/dev/null
 socket="$base-help"
 tmux -L "$socket" new-session -d -x 100 -y 10 \
@@ -117,7 +117,8 @@ check "the last page follows the second key" "wait_for '^EXIT=0 *$' 30"
 screen="$(tmux -L "$socket" capture-pane -p -S - -t 0)"
 check "the whole help with two prompts" \
   "[[ \$(grep -c 'Taste' <<<\"\$screen\") == 2 ]] &&
-   grep -A2 'Taste' <<<\"\$screen\" | tail -1 | grep -q '^Beispiel: lautdreher.exe words.txt words.out'"
+   grep -A1 'Taste' <<<\"\$screen\" | tail -1 | grep -q '^/T          =  Schreibt nur die Paare' &&
+   grep -A3 'Taste' <<<\"\$screen\" | tail -1 | grep -q '^Beispiel: lautdreher.exe words.txt words.out'"
 
 # The console module's unit tests on a real console: a screen buffer of their own, key
 # events written into the console's input queue.

@@ -1,0 +1,111 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "rtl/exceptions.h"
+#include "rtl/file_io.h"
+#include "rtl/os_error.h"
+#include "rtl/standard_streams.h"
+
+namespace rtl {
+namespace {
+
+// Word lists are held with 32-bit counts: 2 GiB and more is refused, never wrapped.
+constexpr uint64_t kMaxTextSize = (uint64_t{1} << 31) - 1;
+
+// Standard output until the console is diverted, then the copy kept of it; -1 when
+// standard output was closed at that moment.
+int g_result_fd = STDOUT_FILENO;
+
+bool NamesDescriptor(TextView name, int fd) {
+  struct stat file;
+  struct stat stream;
+  return fd >= 0 && ::fstat(fd, &stream) == 0 && ::stat(NativeFileName(name).c_str(), &file) == 0 &&
+         file.st_dev == stream.st_dev && file.st_ino == stream.st_ino;
+}
+
+}  // namespace
+
+bool NamesStandardInput(TextView name) { return NamesDescriptor(name, STDIN_FILENO); }
+
+bool NamesStandardOutput(TextView name) { return NamesDescriptor(name, g_result_fd); }
+
+void DivertConsoleToStandardError() {
+  // Above 2, so that the copy never becomes one of the standard descriptors itself.
+  g_result_fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (::dup2(STDERR_FILENO, STDOUT_FILENO) >= 0) return;
+  // Standard error is closed: the console goes nowhere rather than into the result.
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) {
+    ::close(STDOUT_FILENO);
+    return;
+  }
+  if (null != STDOUT_FILENO) {
+    ::dup2(null, STDOUT_FILENO);
+    ::close(null);
+  }
+}
+
+namespace {
+
+// While the word list is typed on the terminal that is standard input, the terminal
+// reads lines with echo, so that Ctrl+D ends the list; the console's keyboard modes (no
+// echo, single keys) are put back afterwards, also when reading fails.
+class LineInput {
+ public:
+  LineInput() {
+    if (::isatty(STDIN_FILENO) != 1 || ::tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+    if ((saved_.c_lflag & ICANON) != 0 && (saved_.c_lflag & ECHO) != 0) return;
+    termios lines = saved_;
+    lines.c_lflag |= ICANON | ECHO;
+    lines.c_iflag |= ICRNL;
+    changed_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &lines) == 0;
+  }
+  ~LineInput() {
+    if (changed_) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+  }
+  LineInput(const LineInput&) = delete;
+  LineInput& operator=(const LineInput&) = delete;
+
+ private:
+  termios saved_{};
+  bool changed_ = false;
+};
+
+}  // namespace
+
+std::string ReadStandardInput() {
+  const LineInput line_input;
+  std::string bytes;
+  char chunk[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;  // Retry
+      throw EInOutError(IoResultFromOsError(errno));
+    }
+    if (n == 0) break;
+    if (bytes.size() + static_cast<size_t>(n) > kMaxTextSize) throw EInOutError(8);
+    bytes.append(chunk, static_cast<size_t>(n));
+  }
+  return bytes;
+}
+
+void WriteResultStream(std::string_view bytes) {
+  if (g_result_fd < 0) throw EInOutError(105);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(g_result_fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;  // Retry
+      throw EInOutError(IoResultFromOsError(errno));
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace rtl
