@@ -307,6 +307,27 @@ TEST(AtomicSave, ReplacementKeepsModeLinksAndSpecialFiles) {
             Entries(dir.path()));
 }
 
+// A folder that takes no new file (not writable for the user) but holds a writable
+// result: the result is written in place, as before. Run as another user, since the
+// tests run as root, for whom every folder is writable.
+TEST(AtomicSave, FolderWithoutRoomForATemporaryFileIsWrittenInPlace) {
+  if (::geteuid() != 0 || std::system("command -v setpriv >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "needs root and setpriv to run the program as another user";
+  }
+  TempDir dir;
+  ASSERT_EQ(0, ::chmod(dir.path().c_str(), 0755));
+  dir.Write("w.txt", kTwoPairs);
+  dir.Write("w.out", kEarlier);
+  ASSERT_EQ(0, ::chmod(dir.File("w.txt").c_str(), 0644));
+  ASSERT_EQ(0, ::chmod(dir.File("w.out").c_str(), 0666));
+  const std::string script = "cd '" + dir.path() + "' && setpriv --reuid=65534 --regid=65534 " +
+                             "--clear-groups env LC_ALL=C.UTF-8 '" + e2e::BinaryPath() +
+                             "' w.txt w.out >/dev/null 2>&1";
+  EXPECT_EQ(0, std::system(script.c_str()));
+  EXPECT_EQ(kTwoPairsResult, dir.Read("w.out"));
+  EXPECT_EQ((std::set<std::string>{"w.txt", "w.out"}), Entries(dir.path()));
+}
+
 // A new result gets the permission bits that the umask leaves of 0666, as any new file.
 TEST(AtomicSave, NewResultFollowsTheUmask) {
   TempDir dir;
