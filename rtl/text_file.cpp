@@ -123,15 +123,25 @@ void SplitLines(TextView text, StringList& list) {
   if (start < text.size()) list.Add(text.substr(start));
 }
 
-std::string EncodeTextBytes(const StringList& list) {
+namespace {
+
+// Every entry of the list followed by the line end, the last one included.
+Text JoinLines(const StringList& list, TextView line_end) {
   Text text;
   size_t length = 0;
-  for (int32_t k = 0; k < list.Count(); ++k) length += list.Get(k).size() + 2;
+  for (int32_t k = 0; k < list.Count(); ++k) length += list.Get(k).size() + line_end.size();
   text.reserve(length);
   for (int32_t k = 0; k < list.Count(); ++k) {
     text += list.Get(k);
-    text += u"\r\n";
+    text += line_end;
   }
+  return text;
+}
+
+}  // namespace
+
+std::string EncodeTextBytes(const StringList& list) {
+  const Text text = JoinLines(list, u"\r\n");
   switch (list.Encoding()) {
     case TextEncoding::Utf8:
       return std::string(kUtf8Mark) + EncodeUtf8(text);
@@ -149,15 +159,7 @@ std::string EncodeTextBytes(const StringList& list) {
 }
 
 std::string EncodePlainTextBytes(const StringList& list, int32_t& substituted) {
-  Text text;
-  size_t length = 0;
-  for (int32_t k = 0; k < list.Count(); ++k) length += list.Get(k).size() + 1;
-  text.reserve(length);
-  for (int32_t k = 0; k < list.Count(); ++k) {
-    text += list.Get(k);
-    text += u'\n';
-  }
-  return EncodeToolText(text, substituted);
+  return EncodeToolText(JoinLines(list, u"\n"), substituted);
 }
 
 namespace {

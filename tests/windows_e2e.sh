@@ -37,9 +37,18 @@ fail() {
 
 # Runs the .exe in $dir with the given arguments; standard output and error go to files
 # next to the case folder, the exit status to $status.
+# Now and then (about one start in a thousand here) wine ends a start with status 1 before
+# the program has written anything, where the program always writes its banner first: such
+# a start is made once more, and what it left on standard error is shown in the log.
 run_exe() {
   (cd "$dir" && wine "$exe" "$@" >"$dir.out" 2>"$dir.err")
   status=$?
+  if [[ "$status" == 1 && ! -s "$dir.out" ]]; then
+    echo "note: $current: a start without any output (status 1), made again; it wrote:"
+    od -c "$dir.err" | head -5
+    (cd "$dir" && wine "$exe" "$@" >"$dir.out" 2>"$dir.err")
+    status=$?
+  fi
 }
 # The same under another locale: wine derives the Windows user locale from it.
 run_exe_in() {
@@ -69,7 +78,7 @@ expect_transcript() {
   fi
 }
 expect_status() {
-  if [[ "$status" == "$1" ]]; then ok; else fail "exit status $status, expected $1"; fi
+  if [[ "$status" == "$1" ]]; then ok; else fail "exit status $status, expected $1" "$dir.out" "$dir.err"; fi
 }
 expect_missing() {
   if [[ ! -e "$dir/$1" ]]; then ok; else fail "$1 exists"; fi
