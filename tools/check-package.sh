@@ -5,7 +5,8 @@
 # temporary prefix, unpacks the package into a temporary root and runs the unpacked binary
 # on data/beispiel.txt: its transcript and result file must equal, byte for byte, those of
 # the binary in the Release build folder (first argument, default build/). Last, the manual
-# page: mandoc and groff find nothing to warn about, and it reads at 80 columns.
+# page: mandoc and groff find nothing to warn about, it reads at 80 columns, and its sections
+# stand in the usual order.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 release_build="${1:-$root/build}"
@@ -100,10 +101,28 @@ rendered="$(MANWIDTH=80 man -l -P cat "$root/docs/lautdreher.1" 2>"$work/man.err
 [[ ! -s "$work/man.err" ]] || fail "man -l: $(cat "$work/man.err")"
 width="$(wc -L <<<"$rendered")"
 ((width <= 80)) || fail "manual page is $width columns wide"
-for section in NAME ÜBERSICHT BESCHREIBUNG OPTIONEN 'PFADE MIT SCHRÄGSTRICH' DATEIEN UMGEBUNG \
-  EXIT-STATUS BEISPIELE 'SIEHE AUCH'; do
-  grep -qx "$section" <<<"$rendered" || fail "manual page has no section $section"
-done
+# The sections, in the order man-pages(7) gives them (DIAGNOSE where ERRORS would stand,
+# EINSCHRÄNKUNGEN for CAVEATS), and the path rule as a subsection of OPTIONEN.
+expected_sections="NAME
+ÜBERSICHT
+BESCHREIBUNG
+OPTIONEN
+EXIT-STATUS
+DIAGNOSE
+UMGEBUNG
+DATEIEN
+EINSCHRÄNKUNGEN
+BEISPIELE
+AUTOREN
+FEHLER MELDEN
+COPYRIGHT
+SIEHE AUCH"
+sections="$(sed '1d;$d' <<<"$rendered" | grep -E '^[^[:space:]]' || true)"
+[[ "$sections" == "$expected_sections" ]] ||
+  fail "manual page sections:"$'\n'"$sections"
+subsections="$(sed -n '/^OPTIONEN$/,/^EXIT-STATUS$/p' <<<"$rendered" | grep -E '^   [^[:space:]]' || true)"
+grep -qx '   Pfade mit Schrägstrich' <<<"$subsections" ||
+  fail "manual page has no subsection Pfade mit Schrägstrich under OPTIONEN"
 
 if ((failures)); then
   echo "== package checks: $failures failure(s)" >&2
