@@ -44,18 +44,22 @@ Text ReasonOf(const std::exception& error) {
   return rtl::StandardError(error).Message();
 }
 
+// The name of the locale's character set, as the warnings give it.
+Text LocaleEncodingName() {
+  return rtl::AnsiIsUtf8() ? Text(u"UTF-8") : rtl::Utf8ToText(rtl::AnsiCodeset());
+}
+
 Text Lines(int64_t count) { return rtl::IntToText(count) + (count == 1 ? u" Zeile" : u" Zeilen"); }
 
 // Warnings about a list that was read, but perhaps not as its writer meant it.
 void WarnAboutList(const rtl::LoadNotes& notes, const Text& file_name) {
   if (notes.undecodable_lines > 0 && !notes.looks_utf16) {
-    const Text codeset = rtl::AnsiIsUtf8() ? Text(u"UTF-8") : rtl::Utf8ToText(rtl::AnsiCodeset());
     rtl::WriteDiagnostic(Format(
         u"Warnung: In %s der Indatei \"%s\" stehen Bytefolgen, die in der Kodierung der Locale "
         u"(%s) ung\u00FCltig sind; sie wurden durch Ersatzzeichen ersetzt. Abhilfe: eine Locale "
         u"mit der Kodierung der Liste setzen (etwa LC_ALL=de_DE.ISO-8859-1) oder die Liste mit "
         u"Byte-Order-Mark speichern.",
-        {Lines(notes.undecodable_lines), file_name, codeset}));
+        {Lines(notes.undecodable_lines), file_name, LocaleEncodingName()}));
   }
   if (notes.nul_line > 0) {
     Text warning = Format(
@@ -74,7 +78,7 @@ void WarnAboutList(const rtl::LoadNotes& notes, const Text& file_name) {
         Format(u"Warnung: Die Indatei \"%s\" sieht nach UTF-8 aus, die Locale verwendet aber %s; "
                u"Umlaute werden falsch gelesen. Abhilfe: eine UTF-8-Locale setzen (etwa "
                u"LC_ALL=de_DE.UTF-8) oder die Liste mit UTF-8-Byte-Order-Mark speichern.",
-               {file_name, rtl::Utf8ToText(rtl::AnsiCodeset())}));
+               {file_name, LocaleEncodingName()}));
   }
 }
 
@@ -105,19 +109,16 @@ bool SaveOutputFile() {
   WriteText(Format(u"Speichere Outdatei \"%s\"...", {state.OutputFileName}));
   int32_t substituted = 0;
   try {
-    if (state.PlainLines) {
-      // Only the pair lines, so a run without pairs gives an empty result.
-      const std::string bytes = rtl::EncodePlainTextBytes(*state.PlainLines, substituted);
+    // The plain result holds only the pair lines, so a run without pairs gives an empty
+    // one; the designed result is written only when the list holds a line.
+    if (state.PlainLines || state.WordList->Count() > 0) {
+      const std::string bytes = state.PlainLines
+                                    ? rtl::EncodePlainTextBytes(*state.PlainLines, substituted)
+                                    : rtl::EncodeTextBytes(*state.WordList);
       if (state.ResultToStandardOutput) {
         rtl::WriteResultStream(bytes);
       } else {
         rtl::WriteWholeFile(state.OutputFileName, bytes);
-      }
-    } else if (state.WordList->Count() > 0) {
-      if (state.ResultToStandardOutput) {
-        rtl::WriteResultStream(rtl::EncodeTextBytes(*state.WordList));
-      } else {
-        rtl::SaveStringList(*state.WordList, state.OutputFileName);
       }
     }
   } catch (const std::exception& error) {

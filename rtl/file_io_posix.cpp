@@ -1,3 +1,5 @@
+#include "rtl/file_io_posix.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,9 +65,14 @@ std::string ReadWholeFile(TextView file_name) {
     bytes.reserve(static_cast<size_t>(info.st_size));
   }
   // Read to the end rather than trusting the size: pipes and growing files have none.
+  ReadDescriptorToEnd(fd.get(), bytes);
+  return bytes;
+}
+
+void ReadDescriptorToEnd(int fd, std::string& bytes) {
   char chunk[1 << 16];
   for (;;) {
-    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0) {
       if (errno == EINTR) continue;  // Retry
       const int error = errno;
@@ -75,7 +82,6 @@ std::string ReadWholeFile(TextView file_name) {
     if (bytes.size() + static_cast<size_t>(n) > kMaxFileSize) throw EInOutError(8, TooLarge());
     bytes.append(chunk, static_cast<size_t>(n));
   }
-  return bytes;
 }
 
 namespace {
@@ -228,6 +234,8 @@ void WriteInPlace(TextView file_name, const std::string& native, std::string_vie
 }
 
 }  // namespace
+
+int WriteDescriptor(int fd, std::string_view bytes) { return WriteAll(fd, bytes, nullptr); }
 
 void WriteWholeFile(TextView file_name, std::string_view bytes) {
   const std::string native = NativeFileName(file_name);

@@ -3,19 +3,14 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdint>
-
 #include "rtl/exceptions.h"
 #include "rtl/file_io.h"
+#include "rtl/file_io_posix.h"
 #include "rtl/os_error.h"
 #include "rtl/standard_streams.h"
 
 namespace rtl {
 namespace {
-
-// Word lists are held with 32-bit counts: 2 GiB and more is refused, never wrapped.
-constexpr uint64_t kMaxTextSize = (uint64_t{1} << 31) - 1;
 
 // Standard output until the console is diverted, then the copy kept of it; -1 when
 // standard output was closed at that moment.
@@ -81,31 +76,14 @@ class LineInput {
 std::string ReadStandardInput() {
   const LineInput line_input;
   std::string bytes;
-  char chunk[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;  // Retry
-      throw EInOutError(IoResultFromOsError(errno));
-    }
-    if (n == 0) break;
-    if (bytes.size() + static_cast<size_t>(n) > kMaxTextSize) throw EInOutError(8);
-    bytes.append(chunk, static_cast<size_t>(n));
-  }
+  ReadDescriptorToEnd(STDIN_FILENO, bytes);
   return bytes;
 }
 
 void WriteResultStream(std::string_view bytes) {
   if (g_result_fd < 0) throw EInOutError(105);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(g_result_fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;  // Retry
-      throw EInOutError(IoResultFromOsError(errno));
-    }
-    done += static_cast<size_t>(n);
-  }
+  const int error = WriteDescriptor(g_result_fd, bytes);
+  if (error != 0) throw EInOutError(IoResultFromOsError(error), SystemErrorText(error));
 }
 
 }  // namespace rtl
