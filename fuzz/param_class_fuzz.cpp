@@ -69,8 +69,9 @@ void Check(const qv::TParamClass& params, const Lists& want, const std::string& 
   FUZZ_CHECK(params.ParameterCount() == static_cast<int32_t>(want.switches.size()),
              std::to_string(params.ParameterCount()) + " switches for " + input);
   for (size_t k = 0; k < want.files.size(); ++k) {
-    FUZZ_CHECK(params.Dateien(static_cast<int32_t>(k) + 1) == want.files[k],
-               "file " + std::to_string(k + 1) + " " + fuzz::Hex(params.Dateien(k + 1)) + " for " + input);
+    FUZZ_CHECK(
+        params.Dateien(static_cast<int32_t>(k) + 1) == want.files[k],
+        "file " + std::to_string(k + 1) + " " + fuzz::Hex(params.Dateien(k + 1)) + " for " + input);
   }
   for (size_t k = 0; k < want.switches.size(); ++k) {
     FUZZ_CHECK(params.Parameter(static_cast<int32_t>(k) + 1) == want.switches[k],
@@ -96,15 +97,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     // TCharSet takes its codes as a list.
     switch (codes.size()) {
-      case 1: switch_chars = qv::TCharSet{codes[0]}; break;
-      case 2: switch_chars = qv::TCharSet{codes[0], codes[1]}; break;
-      default: switch_chars = qv::TCharSet{codes[0], codes[1], codes[2]}; break;
+      case 1:
+        switch_chars = qv::TCharSet{codes[0]};
+        break;
+      case 2:
+        switch_chars = qv::TCharSet{codes[0], codes[1]};
+        break;
+      default:
+        switch_chars = qv::TCharSet{codes[0], codes[1], codes[2]};
+        break;
     }
   }
   const bool upper = mode & 4;
   const bool from_command_line = mode & 8;
-  const Text text = rtl::DecodeUtf8Lenient(
-      std::string_view(reinterpret_cast<const char*>(data) + 2, size - 2));
+  const Text text =
+      rtl::DecodeUtf8Lenient(std::string_view(reinterpret_cast<const char*>(data) + 2, size - 2));
   std::vector<Text> items = {Text()};
   for (char16_t c : text) {
     if (c == u'\n') {

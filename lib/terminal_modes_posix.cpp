@@ -39,8 +39,8 @@ int64_t g_answer_until_ns = 0;
 
 Slot& Get(ModeSlot slot) { return g_slots[static_cast<int>(slot)]; }
 
-constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT,
-                                       SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int kTerminatingSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
+                                       SIGSEGV, SIGBUS,  SIGFPE, SIGILL};
 constexpr int kCount = sizeof kTerminatingSignals / sizeof kTerminatingSignals[0];
 struct sigaction g_previous[kCount];
 bool g_installed[kCount] = {};

@@ -6,6 +6,8 @@
 // come from that terminal through /dev/tty, as the beep goes there. When the output goes
 // into a pipe, a program at its other end (a pager) may read the same terminal: the program
 // then leaves the keyboard and its modes alone.
+#include "lib/terminal_posix.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -24,7 +26,6 @@
 #include "lib/key_decoder.h"
 #include "lib/terminal.h"
 #include "lib/terminal_modes_posix.h"
-#include "lib/terminal_posix.h"
 #include "rtl/codepage.h"
 #include "rtl/exceptions.h"
 #include "rtl/stdout_writer.h"
@@ -295,8 +296,8 @@ void Startup(KonsoleState& state) {
   g_cursor_control = g_output_is_terminal && TerminalKnowsSequences();
 
   winsize size{};
-  if (g_output_is_terminal && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
-      size.ws_row > 0 && size.ws_col > 0) {
+  if (g_output_is_terminal && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
+      size.ws_col > 0) {
     const auto columns = static_cast<int16_t>(size.ws_col);
     const auto rows = static_cast<int16_t>(size.ws_row);
     state.ConsoleMissing = false;

@@ -48,9 +48,9 @@ Text DecodeUtf16(std::string_view bytes, bool big_endian);
 std::string EncodeUtf16(TextView text, bool big_endian);
 
 // Text for other tools (the plain result): in the process code page on POSIX (the
-// locale's codeset), in UTF-8 on Windows, where tools read UTF-8; never a byte-order mark. `substituted` receives the
-// number of characters the encoding cannot hold (a lone surrogate among them), each
-// written as the converter's substitution.
+// locale's codeset), in UTF-8 on Windows, where tools read UTF-8; never a byte-order mark.
+// `substituted` receives the number of characters the encoding cannot hold (a lone surrogate among
+// them), each written as the converter's substitution.
 std::string EncodeToolText(TextView text, int32_t& substituted);
 // The name of that encoding, for a warning about substituted characters.
 Text ToolTextEncodingName();

@@ -1,10 +1,10 @@
 // The code-page layer on the system's own conversions.
-#include <windows.h>
+#include "rtl/codepage_win32.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "rtl/codepage.h"
-#include "rtl/codepage_win32.h"
 #include "rtl/exceptions.h"
 #include "rtl/string_list.h"
 #include "rtl/text_file.h"
@@ -27,10 +27,10 @@ TEST(AnsiCodePageWin32, CodesetNamesSelectTheSystemsCodePages) {
     const char16_t* text;
     std::string bytes;
   } cases[] = {
-      {"UTF-8", u"\u00E4", "\xC3\xA4"},      {"utf8", u"\u00E4", "\xC3\xA4"},
-      {"CP1252", u"\u20AC", "\x80"},         {"WINDOWS-1252", u"\u20AC", "\x80"},
-      {"1252", u"\u00E4", "\xE4"},           {"CP850", u"\u00E4", "\x84"},
-      {"IBM437", u"\u00E4", "\x84"},         {"ISO-8859-15", u"\u20AC", "\xA4"},
+      {"UTF-8", u"\u00E4", "\xC3\xA4"},  {"utf8", u"\u00E4", "\xC3\xA4"},
+      {"CP1252", u"\u20AC", "\x80"},     {"WINDOWS-1252", u"\u20AC", "\x80"},
+      {"1252", u"\u00E4", "\xE4"},       {"CP850", u"\u00E4", "\x84"},
+      {"IBM437", u"\u00E4", "\x84"},     {"ISO-8859-15", u"\u20AC", "\xA4"},
       {"ISO-8859-1", u"\u00E4", "\xE4"},
   };
   for (const Case& c : cases) {
@@ -75,8 +75,10 @@ TEST(TextFileWin32, PlainResultIsUtf8InEveryCodePage) {
   list.Add(u"T\u00E4bu\tTub\u00E4");
   list.Add(u"Rabe\u015D\tReba\u015D");
   int32_t substituted = -1;
-  EXPECT_EQ("T\xC3\xA4" "bu\tTub\xC3\xA4\nRabe\xC5\x9D\tReba\xC5\x9D\n",
-            EncodePlainTextBytes(list, substituted));
+  EXPECT_EQ(
+      "T\xC3\xA4"
+      "bu\tTub\xC3\xA4\nRabe\xC5\x9D\tReba\xC5\x9D\n",
+      EncodePlainTextBytes(list, substituted));
   EXPECT_EQ(0, substituted);
   EXPECT_EQ(u"UTF-8", ToolTextEncodingName());
   SetAnsiCodePage("UTF-8");

@@ -140,9 +140,16 @@ TEST(TextFile, PlainResultHasLineFeedsAndNoMark) {
     std::string bytes;
     int32_t substituted;
   } cases[] = {
-      {{u"Rabe\tREBA", u"T\u00E4bu\tTub\u00E4"}, "Rabe\tREBA\nT\xC3\xA4" "bu\tTub\xC3\xA4\n", 0},
+      {{u"Rabe\tREBA", u"T\u00E4bu\tTub\u00E4"},
+       "Rabe\tREBA\nT\xC3\xA4"
+       "bu\tTub\xC3\xA4\n",
+       0},
       {{}, "", 0},
-      {{u"a\xD800" u"b\tc\U0001F600"}, "a\xEF\xBF\xBD" "b\tc\xF0\x9F\x98\x80\n", 1},
+      {{u"a\xD800"
+        u"b\tc\U0001F600"},
+       "a\xEF\xBF\xBD"
+       "b\tc\xF0\x9F\x98\x80\n",
+       1},
   };
   SetAnsiCodePage("UTF-8");
   for (const TextEncoding encoding :
@@ -168,8 +175,10 @@ TEST(TextFile, PlainResultInASingleByteCodePageCountsSubstitutes) {
   list.Add(u"Rabe\u015D\tReba\u015D");
   list.Add(u"x\U0001F600");
   int32_t substituted = -1;
-  EXPECT_EQ("T\xE4" "bu\tTub\xE4\nRabe\x1A\tReba\x1A\nx\x1A\n",
-            EncodePlainTextBytes(list, substituted));
+  EXPECT_EQ(
+      "T\xE4"
+      "bu\tTub\xE4\nRabe\x1A\tReba\x1A\nx\x1A\n",
+      EncodePlainTextBytes(list, substituted));
   EXPECT_EQ(3, substituted);
   EXPECT_EQ(u"ISO-8859-1", ToolTextEncodingName());
   SetAnsiCodePage("UTF-8");

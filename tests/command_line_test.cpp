@@ -208,7 +208,6 @@ TEST(CheckCommandLine, OutcomesOfTheBuiltProgram) {
   }
 }
 
-
 // In a window of 10 rows the help stops before its 4th and its 11th line (the /T line)
 // until a key is pressed; the key is not echoed, and nothing more appears while
 // the program waits. Asked for with --help it pages the same way, and ends without a
@@ -225,8 +224,8 @@ TEST(HelpScreen, PagesOnARealTerminalAndContinuesOnAKey) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    TmuxWindow window(dir.path(),
-                      "env LC_ALL=C.UTF-8 " + ShellQuote(e2e::BinaryPath()) + c.args, 10);
+    TmuxWindow window(dir.path(), "env LC_ALL=C.UTF-8 " + ShellQuote(e2e::BinaryPath()) + c.args,
+                      10);
     const std::string prompt = "Taste dr\u00fccken zum Fortsetzen...";
     const std::string line3 =
         "der Liste gesucht. Alle gefundenen W\u00f6rter werden in die Outdatei gespeichert.";

@@ -57,8 +57,8 @@ void PassSanitizerOptions(std::vector<std::string>& env) {
 }
 
 bool SanitizerReport(const std::string& err) {
-  for (const char* mark : {"AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer",
-                           ": runtime error: "}) {
+  for (const char* mark :
+       {"AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer", ": runtime error: "}) {
     if (err.find(mark) != std::string::npos) return true;
   }
   return false;
@@ -262,7 +262,8 @@ RunResult Run(const RunOptions& options) {
     result.out = ReadAll(out_path);
   }
   result.err = ReadAll(err_path);
-  if (SanitizerReport(result.err)) ADD_FAILURE() << "sanitizer report of the binary:\n" << result.err;
+  if (SanitizerReport(result.err))
+    ADD_FAILURE() << "sanitizer report of the binary:\n" << result.err;
   return result;
 }
 

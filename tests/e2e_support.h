@@ -14,13 +14,13 @@ namespace e2e {
 
 struct RunOptions {
   std::vector<std::string> args;
-  std::string cwd;                     // empty: the current folder
-  std::string stdout_path;             // empty: a capture file; else opened for writing
-  bool close_stdout = false;           // run with descriptor 1 closed
-  bool controlling_terminal = true;    // give the child a pty as /dev/tty (beep observed)
+  std::string cwd;                   // empty: the current folder
+  std::string stdout_path;           // empty: a capture file; else opened for writing
+  bool close_stdout = false;         // run with descriptor 1 closed
+  bool controlling_terminal = true;  // give the child a pty as /dev/tty (beep observed)
   std::vector<std::string> env = {"LC_ALL=C.UTF-8"};
-  std::string stdin_text;              // fed through a pipe
-  std::string stdin_path;              // when set: standard input is this file instead
+  std::string stdin_text;  // fed through a pipe
+  std::string stdin_path;  // when set: standard input is this file instead
   // Standard input and output are the pseudo-terminal itself (a console run); what the
   // program shows there lands in RunResult::terminal. Implies controlling_terminal.
   bool terminal_stdio = false;
@@ -28,15 +28,15 @@ struct RunOptions {
   // RunResult::reader_out), or, when empty and broken_pipe is set, a pipe without reader.
   std::vector<std::string> stdout_reader;
   bool broken_pipe = false;
-  int pipe_size = 0;                   // F_SETPIPE_SZ of that pipe when > 0
-  uint64_t address_space_limit = 0;    // RLIMIT_AS of the child when > 0 (ulimit -v)
-  uint64_t file_size_limit = 0;        // RLIMIT_FSIZE of the child when > 0 (ulimit -f)
+  int pipe_size = 0;                 // F_SETPIPE_SZ of that pipe when > 0
+  uint64_t address_space_limit = 0;  // RLIMIT_AS of the child when > 0 (ulimit -v)
+  uint64_t file_size_limit = 0;      // RLIMIT_FSIZE of the child when > 0 (ulimit -f)
   // Sends `signal` once `signal_after` appears in what the program shows (the terminal
   // when terminal_stdio, else its captured standard output).
   std::string signal_after;
-  int signal_delay_ms = 0;             // and this long after it appeared
+  int signal_delay_ms = 0;  // and this long after it appeared
   int signal = SIGTERM;
-  int timeout_seconds = 120;           // the child is killed after this (timed_out)
+  int timeout_seconds = 120;  // the child is killed after this (timed_out)
 };
 
 struct RunResult {

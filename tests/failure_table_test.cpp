@@ -36,14 +36,13 @@ std::string SaveFailed(const std::string& out) {
 
 // The transcript of a run that got through: load, search (its progress figures, which
 // depend on the list, matched loosely), save and the echoed summary line.
-std::regex CompletedRun(const std::string& in, const std::string& out,
-                        const std::string& summary) {
-  return std::regex(std::regex_replace(Echo(in, out) + "Lade Indatei \"" + in + "\"...OK.\r\n",
-                                       std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
-                    "Suche Wörter\\.\\.\\.0,00%[^\r\n]*OK\\.\r\n" +
-                    std::regex_replace("Speichere Outdatei \"" + out + "\"...OK.\r\n\r\n" +
-                                           summary + "\r\n",
-                                       std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)"));
+std::regex CompletedRun(const std::string& in, const std::string& out, const std::string& summary) {
+  return std::regex(
+      std::regex_replace(Echo(in, out) + "Lade Indatei \"" + in + "\"...OK.\r\n",
+                         std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+      "Suche Wörter\\.\\.\\.0,00%[^\r\n]*OK\\.\r\n" +
+      std::regex_replace("Speichere Outdatei \"" + out + "\"...OK.\r\n\r\n" + summary + "\r\n",
+                         std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)"));
 }
 
 std::string Garbage(size_t size, unsigned seed) {
@@ -88,8 +87,9 @@ TEST(FailureTable, BinaryGarbageIsReadAsWordsAndSearched) {
     EXPECT_EQ(0, r.beeps) << c.name;
     const std::string transcript = AfterBanner(r.out);
     std::smatch summary;
-    ASSERT_TRUE(std::regex_search(transcript, summary,
-                                  std::regex("\r\n\r\n(Analysiert: [0-9.]+ \\| Gefunden: [0-9.]+)\r\n$")))
+    ASSERT_TRUE(
+        std::regex_search(transcript, summary,
+                          std::regex("\r\n\r\n(Analysiert: [0-9.]+ \\| Gefunden: [0-9.]+)\r\n$")))
         << c.name << ": " << transcript;
     EXPECT_TRUE(std::regex_match(transcript, CompletedRun("w.txt", "w.out", summary[1])))
         << c.name << ": " << transcript;
@@ -124,12 +124,14 @@ TEST(FailureTable, OnlySeparatorsGiveNoCandidate) {
     std::string bytes;
   } cases[] = {
       {"one line end", "\n"},
-      {"line ends only", [] {
+      {"line ends only",
+       [] {
          std::string s;
          for (int k = 0; k < 100000; ++k) s += k % 3 ? "\r\n" : (k % 2 ? "\r" : "\n");
          return s;
        }()},
-      {"word separators only", [] {
+      {"word separators only",
+       [] {
          std::string s;
          for (int k = 0; k < 10000; ++k) s += " \t-_ -- __\t\t  \r\n";
          return s;
@@ -235,7 +237,8 @@ TEST(FailureTable, EndlessDeviceFailsTheLoadAtTwoGibibytes) {
     GTEST_SKIP() << "2 GiB through the sanitizer's allocator is slow and proves nothing new";
   }
   TempDir dir;
-  const auto r = e2e::Run({.args = {"/dev/zero", "w.out"}, .cwd = dir.path(), .timeout_seconds = 120});
+  const auto r =
+      e2e::Run({.args = {"/dev/zero", "w.out"}, .cwd = dir.path(), .timeout_seconds = 120});
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(1, r.exit_status);
   EXPECT_EQ(1, r.beeps);
@@ -283,7 +286,8 @@ TEST(FailureTable, ResultInAFolderRemovedDuringTheRunIsReported) {
     (void)ignored;
     ::close(fd);
   });
-  const auto r = e2e::Run({.args = {"w.fifo", "sub/w.out"}, .cwd = dir.path(), .timeout_seconds = 30});
+  const auto r =
+      e2e::Run({.args = {"w.fifo", "sub/w.out"}, .cwd = dir.path(), .timeout_seconds = 30});
   const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   writer.join();
   if (fd >= 0) ::close(fd);
@@ -302,8 +306,12 @@ TEST(FailureTable, UnwritableStandardOutputEndsWithStatusOne) {
     const char* report;
   } cases[] = {
       {"closed", {.close_stdout = true}, "Laufzeitfehler: EInOutError: E/A-Fehler 105\n"},
-      {"pipe without reader", {.broken_pipe = true}, "Laufzeitfehler: EInOutError: E/A-Fehler 109\n"},
-      {"full device", {.stdout_path = "/dev/full"}, "Laufzeitfehler: EInOutError: E/A-Fehler 112\n"},
+      {"pipe without reader",
+       {.broken_pipe = true},
+       "Laufzeitfehler: EInOutError: E/A-Fehler 109\n"},
+      {"full device",
+       {.stdout_path = "/dev/full"},
+       "Laufzeitfehler: EInOutError: E/A-Fehler 112\n"},
   };
   for (Case& c : cases) {
     TempDir dir;
@@ -333,10 +341,8 @@ TEST(FailureTable, BrokenPipeToHeadEndsWithStatusOneAndNoResult) {
   const std::string in = folder + "/w.txt";
   const std::string out = folder + "/w.out";
   dir.Write(in, "Rabe\nReba\n");
-  const auto r = e2e::Run({.args = {in, out},
-                           .cwd = dir.path(),
-                           .stdout_reader = {"head", "-c1"},
-                           .pipe_size = 4096});
+  const auto r = e2e::Run(
+      {.args = {in, out}, .cwd = dir.path(), .stdout_reader = {"head", "-c1"}, .pipe_size = 4096});
   EXPECT_EQ(1, r.exit_status);
   EXPECT_EQ(1, r.beeps);
   EXPECT_EQ("\r", r.reader_out);
@@ -394,11 +400,16 @@ enum class Outcome { Other, LoadFailed, SearchFailed, SaveFailed, Completed };
 
 const char* Name(Outcome o) {
   switch (o) {
-    case Outcome::LoadFailed: return "load failed";
-    case Outcome::SearchFailed: return "search failed";
-    case Outcome::SaveFailed: return "save failed";
-    case Outcome::Completed: return "completed";
-    default: return "other";
+    case Outcome::LoadFailed:
+      return "load failed";
+    case Outcome::SearchFailed:
+      return "search failed";
+    case Outcome::SaveFailed:
+      return "save failed";
+    case Outcome::Completed:
+      return "completed";
+    default:
+      return "other";
   }
 }
 
@@ -452,14 +463,16 @@ TEST(FailureTable, AddressSpaceLimitFailsTheLoadOrTheSearch) {
 
   const LimitedRun load = RunWithLimit(dir, load_passes - 1);
   EXPECT_EQ(Outcome::LoadFailed, load.outcome)
-      << load_passes - 1 << " MiB: " << Name(load.outcome) << "\n" << load.result.out;
+      << load_passes - 1 << " MiB: " << Name(load.outcome) << "\n"
+      << load.result.out;
   EXPECT_EQ(1, load.result.exit_status);
   EXPECT_EQ(1, load.result.beeps);
   EXPECT_FALSE(dir.Exists("w.out"));
 
   const LimitedRun search = RunWithLimit(dir, load_passes);
   EXPECT_EQ(Outcome::SearchFailed, search.outcome)
-      << load_passes << " MiB: " << Name(search.outcome) << "\n" << search.result.out;
+      << load_passes << " MiB: " << Name(search.outcome) << "\n"
+      << search.result.out;
   EXPECT_TRUE(std::regex_match(
       AfterBanner(search.result.out),
       std::regex(std::regex_replace(Echo("w.txt", "w.out"), std::regex(R"([.|()])"), R"(\$&)") +

@@ -1,6 +1,5 @@
 // The whole run through the built binary: transcript, result file bytes, exit status.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -28,7 +27,8 @@ TEST(Run, BannerNamesProgramVersionAndContacts) {
   // build gives the program), a blank line; then the help screen of a call without files.
   const std::string banner =
       "\r\n"
-      "lautdreher V1.0 (" LAUTDREHER_BUILD_TAG ")\r\n"
+      "lautdreher V1.0 (" LAUTDREHER_BUILD_TAG
+      ")\r\n"
       "Lautdreher-Entwicklerteam, Lautdreher-Projekt 2019\r\n"
       "    E-Mail: lautdreher@example.org, Internet: https://lautdreher.example.org\r\n"
       "\r\n";
@@ -150,7 +150,8 @@ TEST(Run, SaveFailureReportsAndSkipsTheSummaryEcho) {
   EXPECT_EQ(1, r.beeps);
   const std::string transcript = AfterBanner(r.out);
   const std::string tail = "Speichere Outdatei \"" + out + "\"...Fehler!\r\n" +
-                           "Es trat ein Fehler beim Speichern der Outdatei \"" + out + "\" auf!\r\n";
+                           "Es trat ein Fehler beim Speichern der Outdatei \"" + out +
+                           "\" auf!\r\n";
   ASSERT_GE(transcript.size(), tail.size());
   EXPECT_EQ(tail, transcript.substr(transcript.size() - tail.size()));
 }
@@ -180,7 +181,8 @@ TEST(Run, ClosedStandardOutputEndsWithStatusOneAndTouchesNoFile) {
 TEST(Run, FullStandardOutputIsReportedNotIgnored) {
   TempDir dir;
   dir.Write("w.txt", "Rabe\nReba\n");
-  const auto r = e2e::Run({.args = {"w.txt", "w.out"}, .cwd = dir.path(), .stdout_path = "/dev/full"});
+  const auto r =
+      e2e::Run({.args = {"w.txt", "w.out"}, .cwd = dir.path(), .stdout_path = "/dev/full"});
   // The first 128-byte block fails inside the run: the handler's own output fails too.
   EXPECT_EQ(1, r.exit_status);
   EXPECT_NE(std::string::npos, r.err.find("EInOutError: E/A-Fehler 112")) << r.err;
