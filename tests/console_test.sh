@@ -224,7 +224,12 @@ tty_signals() {
     go
     wait_screen "$SORTING"
     expect_program_modes
+    # Held while the signal goes in, so that it reaches the running search step even on a
+    # machine that sorts much faster than this one.
+    kill -STOP "$(cat "$W/pid")"
+    screen | grep -Eq "$FIGURE|Suche Wörter\.\.\.OK\." && die "$1 $2: the search began before"
     if [ "$1" = key ]; then type_bytes "$2"; else kill -"$2" "$(cat "$W/pid")"; fi
+    kill -CONT "$(cat "$W/pid")"
     wait_file "$W/status"
     sent="$1 $2"
     expected_status=$3
@@ -340,6 +345,18 @@ start_terminal_sized() {
 
 resize_terminal() { tmux -S "$SOCKET" resize-window -t t -x "$1" -y "$2"; }
 
+# Polls until the pane's terminal has the size "ROWS COLUMNS": then the program has been
+# sent its SIGWINCH. Fails when the run has ended (and the terminal is gone) before.
+wait_tty_size() {
+  local tries=100
+  until [ "$(stty -F "$PANE_TTY" size 2>/dev/null)" = "$1" ]; do
+    [ -e "$W/status" ] && return 1
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || die "the terminal never took the size $1"
+    sleep 0.05
+  done
+}
+
 # Drops the empty lines at the end.
 trim_end() { sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'; }
 
@@ -432,30 +449,51 @@ tty_resize_during_figures() {
   # being written shows only now and then). The figures and "OK." stay on the search line,
   # no copy of it is left behind, and no other line is touched. Each row: the window's
   # size, then the sizes it takes one after another, 0.1 s apart.
+  #
+  # A round counts only when the search was still running once the terminal had its last
+  # size: that is seen with the program's output held by Ctrl+S, when everything it wrote
+  # before is on the screen. On a machine that searches faster than this script resizes,
+  # a round that ended too early is made again.
   list slow >"$W/in.txt"
-  local sizes repeat
+  local sizes repeat attempt counted
   for sizes in "60 12 18 8 60 12" "18 8 60 12" "60 12 18 8" "100 30 7 10 40 10"; do
     for repeat in 1 2 3; do
-      set -- $sizes
-      next_round
-      write_pane "$BIN" in.txt out.txt /A
-      start_terminal_sized "$1" "$2"
-      shift 2
-      go
-      # The first figure, whole or cut ("12." in 18 columns); not the initial "0,00%".
-      wait_screen "Suche Wörter\.\.\.[0-9]+\."
-      sleep "0.$repeat"
-      while [ $# -gt 0 ]; do
-        resize_terminal "$1" "$2"
-        final=$1
+      counted=0
+      for attempt in 1 2 3 4 5; do
+        set -- $sizes
+        next_round
+        write_pane "$BIN" in.txt out.txt /A
+        start_terminal_sized "$1" "$2"
         shift 2
-        [ $# -gt 0 ] && sleep 0.1
+        go
+        # The first figure, whole or cut ("12." in 18 columns); not the initial "0,00%".
+        wait_screen "Suche Wörter\.\.\.[0-9]+\."
+        [ "$attempt" = 1 ] && sleep "0.$((repeat - 1))"
+        while [ $# -gt 0 ]; do
+          resize_terminal "$1" "$2"
+          final="$1 $2"
+          shift 2
+          [ $# -gt 0 ] && sleep 0.1
+        done
+        set -- $final
+        if wait_tty_size "$2 $1"; then
+          type_bytes 13
+          sleep 0.3
+          # The search line is done once "OK." or the next line shows ("OK." is cut off in
+          # a narrow window).
+          if [ ! -e "$W/status" ] && ! screen | grep -Eq 'Suche Wörter\.\.\.OK|^Speich'; then
+            counted=1
+          fi
+          type_bytes 11
+        fi
+        wait_file "$W/status"
+        wait_screen '^Analysiert'
+        [ "$counted" = 1 ] && break
+        echo "note: $sizes: the search ended before the last resize; once more" >&2
       done
-      wait_file "$W/status"
-      wait_screen '^Analysiert'
-      screen | grep -q 'Suche Wörter\.\.\.OK' || fail "$sizes: the run ended before a resize"
+      [ "$counted" = 1 ] || fail "$sizes: in 5 runs the search always ended before the last resize"
       [ "$(cat "$W/status")" = 0 ] || fail "$sizes: exit status $(cat "$W/status")"
-      expect_screen "$(expected_screen "$final" /A)"
+      expect_screen "$(expected_screen "$1" /A)"
       expect_modes_restored
     done
   done
@@ -585,7 +623,10 @@ tty_escape_with_standard_input_redirected() {
   go
   wait_screen "$SORTING"
   expect_program_modes
+  kill -STOP "$(cat "$W/pid")"
+  screen | grep -Eq "$FIGURE|Suche Wörter\.\.\.OK\." && die "the search began before the key was sent"
   type_bytes 1b
+  kill -CONT "$(cat "$W/pid")"
   wait_file "$W/status"
   wait_screen '^Es wurde durch den Benutzer abgebrochen!$'
   [ "$(cat "$W/status")" = "$ESCAPE_STATUS" ] || fail "exit status $(cat "$W/status")"
