@@ -131,6 +131,16 @@ FIGURE='Suche Wörter\.\.\.[0-9]+\.[0-9]{2}% \([0-9]+\)'
 # progress update replaces it (with a point in this locale).
 SORTING='Suche Wörter\.\.\.0,00%'
 
+# Stops the program while it sorts, so that what the test does next reaches it before the
+# search step even on a machine that sorts much faster than this one; dies with the message
+# when the search has already begun.
+hold_sorting_program() {
+  kill -STOP "$(cat "$W/pid")"
+  screen | grep -Eq "$FIGURE|Suche Wörter\.\.\.OK\." && die "$1"
+}
+
+release_program() { kill -CONT "$(cat "$W/pid")"; }
+
 # --- terminal cases ---------------------------------------------------------------------
 
 tty_normal_run() {
@@ -169,12 +179,9 @@ tty_escape_during_search() {
   go
   wait_screen "$SORTING"
   expect_program_modes
-  # Hold the program while the key goes in, so that it lands in the running search step
-  # even on a machine that sorts much faster than this one.
-  kill -STOP "$(cat "$W/pid")"
-  screen | grep -Eq "$FIGURE|Suche Wörter\.\.\.OK\." && die "the search began before the key was sent"
+  hold_sorting_program "the search began before the key was sent"
   type_bytes 1b
-  kill -CONT "$(cat "$W/pid")"
+  release_program
   wait_file "$W/status"
   wait_screen '^Es wurde durch den Benutzer abgebrochen!$'
   local status
@@ -224,12 +231,9 @@ tty_signals() {
     go
     wait_screen "$SORTING"
     expect_program_modes
-    # Held while the signal goes in, so that it reaches the running search step even on a
-    # machine that sorts much faster than this one.
-    kill -STOP "$(cat "$W/pid")"
-    screen | grep -Eq "$FIGURE|Suche Wörter\.\.\.OK\." && die "$1 $2: the search began before"
+    hold_sorting_program "$1 $2: the search began before"
     if [ "$1" = key ]; then type_bytes "$2"; else kill -"$2" "$(cat "$W/pid")"; fi
-    kill -CONT "$(cat "$W/pid")"
+    release_program
     wait_file "$W/status"
     sent="$1 $2"
     expected_status=$3
@@ -430,11 +434,10 @@ tty_resize_during_sort() {
     start_terminal_sized "$1" "$2"
     go
     wait_screen "$SORTING"
-    kill -STOP "$(cat "$W/pid")"
-    screen | grep -Eq "$FIGURE|Suche Wörter\.\.\.OK\." && die "the search began before the resize"
+    hold_sorting_program "the search began before the resize"
     resize_terminal "$3" "$4"
     sleep 0.3
-    kill -CONT "$(cat "$W/pid")"
+    release_program
     wait_file "$W/status"
     wait_screen '^Analysi'  # as much as 7 columns show of the summary
     [ "$(cat "$W/status")" = 0 ] || fail "$sizes: exit status $(cat "$W/status")"
@@ -574,13 +577,12 @@ tty_keys_piled_up_during_sort() {
     start_terminal
     go
     wait_screen "$SORTING"
-    kill -STOP "$(cat "$W/pid")"
-    screen | grep -Eq "$FIGURE|Suche Wörter\.\.\.OK\." && die "the search began before the keys"
+    hold_sorting_program "the search began before the keys"
     set -- $keys
     type_bytes "$1"
     sleep 1
     type_bytes "$2"
-    kill -CONT "$(cat "$W/pid")"
+    release_program
     wait_file "$W/status"
     wait_screen '^Es wurde durch den Benutzer abgebrochen!$'
     [ "$(cat "$W/status")" = "$ESCAPE_STATUS" ] || fail "$keys: exit status $(cat "$W/status")"
@@ -623,10 +625,9 @@ tty_escape_with_standard_input_redirected() {
   go
   wait_screen "$SORTING"
   expect_program_modes
-  kill -STOP "$(cat "$W/pid")"
-  screen | grep -Eq "$FIGURE|Suche Wörter\.\.\.OK\." && die "the search began before the key was sent"
+  hold_sorting_program "the search began before the key was sent"
   type_bytes 1b
-  kill -CONT "$(cat "$W/pid")"
+  release_program
   wait_file "$W/status"
   wait_screen '^Es wurde durch den Benutzer abgebrochen!$'
   [ "$(cat "$W/status")" = "$ESCAPE_STATUS" ] || fail "exit status $(cat "$W/status")"

@@ -308,11 +308,25 @@ TEST(AtomicSave, ReplacementKeepsModeLinksAndSpecialFiles) {
             Entries(dir.path()));
 }
 
+// The tests run as root, for whom every file and folder is writable; a user's limits are
+// seen only by running the program as another user (nobody).
+bool CanRunAsAnotherUser() {
+  return ::geteuid() == 0 && std::system("command -v setpriv >/dev/null 2>&1") == 0;
+}
+
+// "lautdreher w.txt w.out" in the folder, as nobody; the wait status of the run.
+int RunAsAnotherUser(const TempDir& dir) {
+  const std::string script = "cd '" + dir.path() + "' && setpriv --reuid=65534 --regid=65534 " +
+                             "--clear-groups env LC_ALL=C.UTF-8 '" + e2e::BinaryPath() +
+                             "' w.txt w.out >/dev/null 2>&1";
+  return std::system(script.c_str());
+}
+
 // A folder that takes no new file (not writable for the user) but holds a writable
 // result: the result is written in place, as before. Run as another user, since the
 // tests run as root, for whom every folder is writable.
 TEST(AtomicSave, FolderWithoutRoomForATemporaryFileIsWrittenInPlace) {
-  if (::geteuid() != 0 || std::system("command -v setpriv >/dev/null 2>&1") != 0) {
+  if (!CanRunAsAnotherUser()) {
     GTEST_SKIP() << "needs root and setpriv to run the program as another user";
   }
   TempDir dir;
@@ -321,10 +335,7 @@ TEST(AtomicSave, FolderWithoutRoomForATemporaryFileIsWrittenInPlace) {
   dir.Write("w.out", kEarlier);
   ASSERT_EQ(0, ::chmod(dir.File("w.txt").c_str(), 0644));
   ASSERT_EQ(0, ::chmod(dir.File("w.out").c_str(), 0666));
-  const std::string script = "cd '" + dir.path() + "' && setpriv --reuid=65534 --regid=65534 " +
-                             "--clear-groups env LC_ALL=C.UTF-8 '" + e2e::BinaryPath() +
-                             "' w.txt w.out >/dev/null 2>&1";
-  EXPECT_EQ(0, std::system(script.c_str()));
+  EXPECT_EQ(0, RunAsAnotherUser(dir));
   EXPECT_EQ(kTwoPairsResult, dir.Read("w.out"));
   EXPECT_EQ((std::set<std::string>{"w.txt", "w.out"}), Entries(dir.path()));
 }
@@ -332,7 +343,7 @@ TEST(AtomicSave, FolderWithoutRoomForATemporaryFileIsWrittenInPlace) {
 // A result file the user may not write stays as it is, also in a folder where the user
 // could create a new file and rename it over the old one: the save fails as before.
 TEST(AtomicSave, WriteProtectedResultStaysProtected) {
-  if (::geteuid() != 0 || std::system("command -v setpriv >/dev/null 2>&1") != 0) {
+  if (!CanRunAsAnotherUser()) {
     GTEST_SKIP() << "needs root and setpriv to run the program as another user";
   }
   TempDir dir;
@@ -341,10 +352,7 @@ TEST(AtomicSave, WriteProtectedResultStaysProtected) {
   dir.Write("w.out", kEarlier);
   ASSERT_EQ(0, ::chmod(dir.File("w.txt").c_str(), 0644));
   ASSERT_EQ(0, ::chmod(dir.File("w.out").c_str(), 0444));
-  const std::string script = "cd '" + dir.path() + "' && setpriv --reuid=65534 --regid=65534 " +
-                             "--clear-groups env LC_ALL=C.UTF-8 '" + e2e::BinaryPath() +
-                             "' w.txt w.out >/dev/null 2>&1";
-  const int status = std::system(script.c_str());
+  const int status = RunAsAnotherUser(dir);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(1, WEXITSTATUS(status));
   EXPECT_EQ(kEarlier, dir.Read("w.out"));
