@@ -9,10 +9,15 @@ set -u
 export LC_ALL=C.UTF-8
 
 CASE=$1
-BIN=$(realpath "$2")
-PROBE=$(realpath "$3")
 HERE=$(cd "$(dirname "$0")" && pwd)
 W=$(mktemp -d "${TMPDIR:-/tmp}/lautdreher-console.XXXXXX")
+# The pane scripts below are shell text: the programs run from copies in the test's own
+# folder, so a clone whose path holds blanks, umlauts or quotes changes none of them.
+mkdir "$W/bin"
+cp "$2" "$W/bin/lautdreher"
+cp "$3" "$W/bin/konsole_probe"
+BIN=$W/bin/lautdreher
+PROBE=$W/bin/konsole_probe
 SOCKET="$W/tmux-0"  # a private server, removed with the folder
 TMUX_STARTED=0
 
@@ -48,7 +53,7 @@ start_terminal() {
   printf 'set -g remain-on-exit on\nset -g history-limit 2000\n' >"$W/tmux.conf"
   TMUX_STARTED=1
   tmux -S "$SOCKET" -f "$W/tmux.conf" -u new-session -d -x 100 -y 30 -s t \
-    "sh $W/pane.sh" || die "tmux did not start"
+    "sh '$W/pane.sh'" || die "tmux did not start"
   PANE_TTY=$(tmux -S "$SOCKET" display-message -p -t t '#{pane_tty}')
 }
 
@@ -108,7 +113,7 @@ EOF
 go() { : >"$W/go"; }
 
 # Copies everything the program writes to the terminal into $W/raw.
-record_output() { tmux -S "$SOCKET" pipe-pane -t t "cat > $W/raw"; }
+record_output() { tmux -S "$SOCKET" pipe-pane -t t "cat > '$W/raw'"; }
 
 # Polls until the recording holds the text (it may lag behind the program's end).
 wait_recorded() {
@@ -343,7 +348,7 @@ start_terminal_sized() {
   printf 'set -g remain-on-exit on\nset -g history-limit 2000\n' >"$W/tmux.conf"
   TMUX_STARTED=1
   tmux -S "$SOCKET" -f "$W/tmux.conf" -u new-session -d -x "$1" -y "$2" -s t \
-    "sh $W/pane.sh" || die "tmux did not start"
+    "sh '$W/pane.sh'" || die "tmux did not start"
   PANE_TTY=$(tmux -S "$SOCKET" display-message -p -t t '#{pane_tty}')
 }
 

@@ -46,6 +46,20 @@ void DrainPty(int master, std::string& into) {
 
 std::string BinaryPath() { return LAUTDREHER_BINARY; }
 
+std::string BinaryForAnotherUser() {
+  static const struct Copy {
+    testing_support::TempDir dir;
+    std::string path = dir.File("lautdreher");
+    Copy() {
+      std::filesystem::copy_file(BinaryPath(), path);
+      if (::chmod(dir.path().c_str(), 0755) != 0 || ::chmod(path.c_str(), 0755) != 0) {
+        throw std::runtime_error("cannot make the copy of the binary reachable");
+      }
+    }
+  } copy;
+  return copy.path;
+}
+
 namespace {
 
 // The sanitizer settings of the test run reach the child too, so that the test command

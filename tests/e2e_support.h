@@ -60,6 +60,18 @@ bool UnderAddressSanitizer();
 // The path of the binary under test (set by the build).
 std::string BinaryPath();
 
+// A copy of the binary under test that every user can reach and run: the build folder may
+// lie where another user cannot enter (a clone in root's home). Made on first use in a
+// folder of its own, removed when the test process ends.
+std::string BinaryForAnotherUser();
+
+// `text` as one word of a shell command line, whatever characters it holds.
+inline std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 RunResult Run(const RunOptions& options);
 
 // A fresh temporary folder, removed with its contents when the object goes.

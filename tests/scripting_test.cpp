@@ -155,10 +155,10 @@ TEST(ExitStatus, ShellAndListStopsAtAFailedRun) {
   dir.Write("in.txt", kTwoPairs);
   const auto r = e2e::Run({.args = {"in.txt", "/dev/full"}, .cwd = dir.path()});
   ASSERT_EQ(1, r.exit_status);
-  const std::string script = "cd '" + dir.path() + "' && '" + e2e::BinaryPath() +
-                             "' in.txt out.txt >/dev/null && echo weiter >then.txt; '" +
-                             e2e::BinaryPath() +
-                             "' in.txt /dev/full >/dev/null 2>&1 && echo weiter >never.txt; true";
+  const std::string binary = e2e::ShellQuote(e2e::BinaryPath());
+  const std::string script = "cd " + e2e::ShellQuote(dir.path()) + " && " + binary +
+                             " in.txt out.txt >/dev/null && echo weiter >then.txt; " + binary +
+                             " in.txt /dev/full >/dev/null 2>&1 && echo weiter >never.txt; true";
   ASSERT_EQ(0, std::system(script.c_str()));
   EXPECT_TRUE(dir.Exists("then.txt"));
   EXPECT_FALSE(dir.Exists("never.txt"));
@@ -316,9 +316,11 @@ bool CanRunAsAnotherUser() {
 
 // "lautdreher w.txt w.out" in the folder, as nobody; the wait status of the run.
 int RunAsAnotherUser(const TempDir& dir) {
-  const std::string script = "cd '" + dir.path() + "' && setpriv --reuid=65534 --regid=65534 " +
-                             "--clear-groups env LC_ALL=C.UTF-8 '" + e2e::BinaryPath() +
-                             "' w.txt w.out >/dev/null 2>&1";
+  const std::string script = "cd " + e2e::ShellQuote(dir.path()) +
+                             " && setpriv --reuid=65534 --regid=65534 --clear-groups env "
+                             "LC_ALL=C.UTF-8 " +
+                             e2e::ShellQuote(e2e::BinaryForAnotherUser()) +
+                             " w.txt w.out >/dev/null 2>&1";
   return std::system(script.c_str());
 }
 
@@ -363,8 +365,8 @@ TEST(AtomicSave, WriteProtectedResultStaysProtected) {
 TEST(AtomicSave, NewResultFollowsTheUmask) {
   TempDir dir;
   dir.Write("w.txt", kTwoPairs);
-  const std::string script = "cd '" + dir.path() + "' && umask 027 && '" + e2e::BinaryPath() +
-                             "' w.txt new.out >/dev/null";
+  const std::string script = "cd " + e2e::ShellQuote(dir.path()) + " && umask 027 && " +
+                             e2e::ShellQuote(e2e::BinaryPath()) + " w.txt new.out >/dev/null";
   ASSERT_EQ(0, std::system(script.c_str()));
   struct stat info;
   ASSERT_EQ(0, ::stat(dir.File("new.out").c_str(), &info));

@@ -14,12 +14,6 @@
 
 namespace e2e {
 
-inline std::string ShellQuote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 // A tmux server of the test's own (its socket in a private folder) with one window of 80 x `rows`
 // and no status line, running `command` in `folder`; the window stays after the command ended.
 class TmuxWindow {
