@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "lib/key_decoder.h"
+#include "rtl/signals_posix.h"
 
 namespace qv::terminal {
 namespace {
@@ -39,11 +40,8 @@ int64_t g_answer_until_ns = 0;
 
 Slot& Get(ModeSlot slot) { return g_slots[static_cast<int>(slot)]; }
 
-constexpr int kTerminatingSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
-                                       SIGSEGV, SIGBUS,  SIGFPE, SIGILL};
-constexpr int kCount = sizeof kTerminatingSignals / sizeof kTerminatingSignals[0];
-struct sigaction g_previous[kCount];
-bool g_installed[kCount] = {};
+// The terminating signals and the faults: restore, then their default effect.
+rtl::signals::Handlers g_terminating_handlers;
 struct sigaction g_previous_stop;
 struct sigaction g_previous_continue;
 struct sigaction g_previous_resize;
@@ -163,7 +161,8 @@ void OnStop(int signal_number);
 sigset_t GuardedSignals() {
   sigset_t set;
   ::sigemptyset(&set);
-  for (int s : kTerminatingSignals) ::sigaddset(&set, s);
+  for (int s : rtl::signals::Terminating()) ::sigaddset(&set, s);
+  for (int s : rtl::signals::Faults()) ::sigaddset(&set, s);
   ::sigaddset(&set, SIGTSTP);
   ::sigaddset(&set, SIGCONT);
   ::sigaddset(&set, SIGWINCH);
@@ -322,9 +321,10 @@ void InstallModeGuards() {
   GuardedSection block;
   static bool exit_hook = false;
   if (!exit_hook) exit_hook = std::atexit(RestoreAtExit) == 0;
-  for (int k = 0; k < kCount; ++k) {
-    g_installed[k] = Install(kTerminatingSignals[k], OnTerminatingSignal, g_previous[k]);
-  }
+  const struct sigaction terminating = HandlerAction(OnTerminatingSignal);
+  g_terminating_handlers.Uninstall();
+  g_terminating_handlers.Install(rtl::signals::Terminating(), terminating);
+  g_terminating_handlers.Install(rtl::signals::Faults(), terminating);
   g_stop_installed = Install(SIGTSTP, OnStop, g_previous_stop);
   g_continue_installed = Install(SIGCONT, OnContinue, g_previous_continue);
   g_resize_installed = Install(SIGWINCH, OnResize, g_previous_resize);
@@ -334,10 +334,7 @@ void InstallModeGuards() {
 void UninstallModeGuards() {
   GuardedSection block;
   g_guarding = 0;
-  for (int k = 0; k < kCount; ++k) {
-    if (g_installed[k]) ::sigaction(kTerminatingSignals[k], &g_previous[k], nullptr);
-    g_installed[k] = false;
-  }
+  g_terminating_handlers.Uninstall();
   if (g_stop_installed) ::sigaction(SIGTSTP, &g_previous_stop, nullptr);
   if (g_continue_installed) ::sigaction(SIGCONT, &g_previous_continue, nullptr);
   if (g_resize_installed) ::sigaction(SIGWINCH, &g_previous_resize, nullptr);

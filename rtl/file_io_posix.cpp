@@ -6,13 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 
 #include "rtl/codepage.h"
 #include "rtl/exceptions.h"
 #include "rtl/file_io.h"
 #include "rtl/os_error.h"
+#include "rtl/signals_posix.h"
 
 namespace rtl {
 namespace {
@@ -88,25 +88,14 @@ namespace {
 
 Text Reason(int os_error) { return SystemErrorText(os_error); }
 
-// True when one of the blocked terminating signals has come and waits to take effect.
-bool SignalWaiting(const sigset_t* watched) {
-  if (watched == nullptr) return false;
-  sigset_t pending;
-  sigpending(&pending);
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    if (sigismember(watched, sig) && sigismember(&pending, sig)) return true;
-  }
-  return false;
-}
-
 // Writes every byte to the descriptor; gives 0 or the errno of the failure. Between
 // blocks it looks whether a terminating signal is waiting (they are blocked meanwhile):
 // gives EINTR then, so that the caller can clean up before the signal takes effect.
-int WriteAll(int fd, std::string_view bytes, const sigset_t* watched) {
+int WriteAll(int fd, std::string_view bytes, const signals::BlockTerminating* watched) {
   constexpr size_t kBlock = size_t{1} << 20;
   size_t done = 0;
   while (done < bytes.size()) {
-    if (SignalWaiting(watched)) return EINTR;
+    if (watched != nullptr && watched->SignalWaiting()) return EINTR;
     const size_t size = std::min(kBlock, bytes.size() - done);
     const ssize_t n = ::write(fd, bytes.data() + done, size);
     if (n < 0) {
@@ -146,26 +135,6 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// The terminating signals stay blocked while the result is written, so that none of them
-// can end the process between the temporary file's creation and its removal or rename.
-// A signal that came meanwhile takes effect when the mask is restored.
-class BlockTerminatingSignals {
- public:
-  BlockTerminatingSignals() {
-    sigemptyset(&blocked_);
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&blocked_, sig);
-    sigprocmask(SIG_BLOCK, &blocked_, &previous_);
-  }
-  ~BlockTerminatingSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  BlockTerminatingSignals(const BlockTerminatingSignals&) = delete;
-  BlockTerminatingSignals& operator=(const BlockTerminatingSignals&) = delete;
-  const sigset_t* blocked() const { return &blocked_; }
-
- private:
-  sigset_t blocked_;
-  sigset_t previous_;
-};
-
 // Writes the result into a new temporary file beside `target` and renames it over the
 // target, so that the target is either the earlier file or the whole new one. Gives
 // false, having changed nothing, when the folder takes no new file (the caller then
@@ -173,7 +142,10 @@ class BlockTerminatingSignals {
 // temporary file.
 bool ReplaceWhole(TextView file_name, const std::string& target, const struct stat* existing,
                   std::string_view bytes) {
-  const BlockTerminatingSignals signals;
+  // The terminating signals stay blocked while the result is written, so that none of
+  // them can end the process between the temporary file's creation and its removal or
+  // rename; one that came meanwhile takes effect when the guard goes.
+  const signals::BlockTerminating blocked;
   const size_t slash = target.rfind('/');
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   // mkostemp makes an unpredictable name and creates the file exclusively (O_EXCL).
@@ -200,9 +172,9 @@ bool ReplaceWhole(TextView file_name, const std::string& target, const struct st
     ::umask(mask);
     if (::fchmod(fd.get(), 0666 & ~mask) != 0) error = errno;
   }
-  if (error == 0) error = WriteAll(fd.get(), bytes, signals.blocked());
+  if (error == 0) error = WriteAll(fd.get(), bytes, &blocked);
   if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
-  if (error == 0 && SignalWaiting(signals.blocked())) error = EINTR;
+  if (error == 0 && blocked.SignalWaiting()) error = EINTR;
   if (fd.Close() != 0 && error == 0) error = errno;
   if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
   if (error != 0) {

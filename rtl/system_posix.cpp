@@ -9,6 +9,7 @@
 
 #include "rtl/codepage.h"
 #include "rtl/collation.h"
+#include "rtl/signals_posix.h"
 #include "rtl/system.h"
 
 namespace rtl {
@@ -34,6 +35,8 @@ void SystemStart(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   InitAnsiCodePage();
   InitCollation();
+  // Before the program sets any disposition of its own: what the caller ignores stays so.
+  signals::NoteStartupDispositions();
   std::signal(SIGPIPE, SIG_IGN);
   // A file-size limit (ulimit -f) makes a write fail with EFBIG, reported like a full
   // disk, instead of killing the process in the middle of a save.

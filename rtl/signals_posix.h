@@ -1,0 +1,70 @@
+// The signals that end the process, in one list, and what the caller made of them. A
+// signal the caller ignores (nohup's SIGHUP, SIGINT and SIGQUIT of a script's `&` job,
+// `trap '' TERM`) stays ignored: no part of the program catches or blocks it.
+#pragma once
+
+#include <signal.h>
+
+#include <array>
+#include <span>
+
+namespace rtl::signals {
+
+// Notes the dispositions the process started with. Called once at start-up, before the
+// program sets any disposition of its own.
+void NoteStartupDispositions();
+
+// The asynchronous signals whose default action ends the process. SIGPIPE and SIGXFSZ are
+// not among them: the program ignores both, so that a broken pipe and a file-size limit
+// are reported as failed writes.
+std::span<const int> Terminating();
+
+// The faults and the abort (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT): caught to put the
+// terminal back, never blocked.
+std::span<const int> Faults();
+
+// True when the caller ignored the signal at start-up, or it is ignored now.
+bool Ignored(int signal_number);
+
+// The terminating signals that the caller did not ignore.
+sigset_t TerminatingSet();
+
+// Blocks the terminating signals that the caller did not ignore while it lives. One that
+// comes meanwhile waits and takes effect as the earlier mask comes back.
+class BlockTerminating {
+ public:
+  BlockTerminating();
+  ~BlockTerminating();
+  BlockTerminating(const BlockTerminating&) = delete;
+  BlockTerminating& operator=(const BlockTerminating&) = delete;
+
+  // True when one of the blocked signals has come and waits.
+  bool SignalWaiting() const;
+
+ private:
+  sigset_t blocked_;
+  sigset_t previous_;
+};
+
+// Handlers installed for a list of signals, each only where the caller did not ignore it;
+// Uninstall (or the destructor) puts the previous dispositions back.
+class Handlers {
+ public:
+  Handlers() = default;
+  ~Handlers() { Uninstall(); }
+  Handlers(const Handlers&) = delete;
+  Handlers& operator=(const Handlers&) = delete;
+
+  void Install(std::span<const int> signal_numbers, const struct sigaction& action);
+  void Uninstall();
+
+ private:
+  struct Entry {
+    int signal_number;
+    struct sigaction previous;
+  };
+  std::array<Entry, 32> entries_{};
+  int count_ = 0;
+};
+
+}  // namespace rtl::signals
