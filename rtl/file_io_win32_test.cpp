@@ -10,6 +10,8 @@
 
 #include "rtl/exceptions.h"
 #include "rtl/file_io.h"
+#include "rtl/os_error.h"
+#include "rtl/os_error_win32.h"
 
 namespace rtl {
 namespace {
@@ -169,6 +171,17 @@ TEST_F(FileIoWin32, TheNullDeviceIsWrittenAndReadDirectly) {
   EXPECT_NO_THROW(WriteWholeFile(u"NUL", "Reba\r\n"));
   EXPECT_NO_THROW(WriteWholeFile(u"\\\\.\\NUL", "Reba\r\n"));
   EXPECT_EQ("", ReadWholeFile(u"NUL"));
+}
+
+// Reasons are words: the system's text for a code it knows, a named number for one it
+// does not.
+TEST(OsErrorWin32, ReasonsAreWords) {
+  const EInOutError full = SystemIoError(ERROR_DISK_FULL);
+  EXPECT_EQ(kIoDiskFull, full.Code());
+  EXPECT_FALSE(full.Reason().empty());
+  EXPECT_EQ(Text::npos, full.Reason().find_first_of(u"0123456789\r\n"))
+      << TextToUtf8(full.Reason());
+  EXPECT_EQ(u"Systemfehler 536875572", SystemErrorText(0x20001234));  // no text for it
 }
 
 }  // namespace

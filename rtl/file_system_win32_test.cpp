@@ -111,8 +111,8 @@ TEST_F(FileSystemWin32, SameFileComparesIdentitiesNotNames) {
 }
 
 // Reserved names lead to devices, which exist without attributes of their own. Whether
-// nul.txt does depends on the system (wine and older Windows map it, Windows 11 does not),
-// so only the pairing of the two answers is checked for it.
+// nul.txt does depends on the system (wine and older Windows versions map it, newer ones
+// need not), so only the pairing of the two answers is checked for it.
 TEST_F(FileSystemWin32, DeviceNames) {
   struct Case {
     const char16_t* name;

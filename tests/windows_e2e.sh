@@ -418,7 +418,7 @@ run_exe '\\.\NUL' w.out
 expect_status 0
 expect_bytes "result" "$dir/w.out" 'Analysiert: 0 | Gefunden: 0\r\n'
 if [[ ! -s "$dir.err" ]]; then ok; else fail "standard error" "$dir.err"; fi
-# Wine, like Windows before version 11, maps a reserved name with an extension to the
+# Wine, like older Windows versions, maps a reserved name with an extension to the
 # device as well: the user, who gave a file name, is told.
 start device-behind-file-names
 printf 'Rabe\nReba\n' >"$dir/w.txt"
