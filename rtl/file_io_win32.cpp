@@ -218,7 +218,7 @@ Replaced ReplaceEarlier(const std::wstring& target, const std::wstring& temporar
     return ReplaceRefused(error) ? Replaced::InPlace : Replaced::Failed;
   }
   DeleteFileW(backup.c_str());
-  // Wine's ReplaceFileW does not carry the attributes over, Windows' does: the missing
+  // Where ReplaceFileW does not carry the attributes over (wine's does not), the missing
   // ones are set. A failure leaves the saved result without them, which is no reason to
   // report the save as failed.
   const DWORD now = GetFileAttributesW(target.c_str());
