@@ -20,19 +20,19 @@ Exception::Exception(Text class_name, Text message)
 
 Text IoErrorMessage(int code) {
   switch (code) {
-    case 2:
+    case kIoFileNotFound:
       return u"Datei nicht gefunden";
-    case 3:
+    case kIoPathNotFound:
       return u"Ungültiger Dateiname";
-    case 4:
+    case kIoTooManyOpenFiles:
       return u"Zu viele geöffnete Dateien";
-    case 5:
+    case kIoAccessDenied:
       return u"Dateizugriff verweigert";
-    case 100:
+    case kIoReadPastEnd:
       return u"Versuch hinter dem Dateiende zu lesen";
-    case 101:
+    case kIoDiskWrite:
       return u"Zu wenig Speicherplatz";
-    case 106:
+    case kIoInvalidNumber:
       return u"Ungültige numerische Eingabe";
     default:
       return Format(u"E/A-Fehler %d", {code});
