@@ -147,9 +147,9 @@ Text ResultLine(TextView word, TextView swapped) {
 
 namespace {
 
-// Rank values of marked list positions. A partner marked since the last compaction is
-// still an entry of the list (the loop index passes over it); a position before the loop
-// position, or one dropped by a compaction, is not.
+// Rank values of taken list positions. A partner taken ahead of the loop position since
+// the last compaction is still an entry of the list (the loop index passes over it); an
+// entry behind the loop position, or one dropped by a compaction, is not.
 constexpr int32_t kDropped = -1;
 constexpr int32_t kMarked = -2;
 
@@ -173,12 +173,15 @@ class ResultLines {
 };
 
 // The candidate list during the main loop, addressed by the loop index as the plain
-// search sees it: compaction drops the marked entries and restarts the index at 0. The
-// entries never move; the loop index is mapped to the list position `Position()`.
+// search sees it: compaction drops the entries behind the loop position and the taken
+// ones ahead of it, and restarts the index at 0. The entries never move; the loop index
+// is mapped to the list position `Position()`. An entry that the loop passes without
+// taking it (the complete search's words that do not qualify) keeps its rank, so that a
+// later word can still take it as partner, but leaves the loop all the same.
 class CandidateLoop {
  public:
   explicit CandidateLoop(RankTree& tree)
-      : tree_(tree), count_(tree.Count()), unmarked_(tree.Count()) {}
+      : tree_(tree), count_(tree.Count()), ahead_(tree.Count()) {}
 
   int32_t Index() const { return index_; }
   int32_t Count() const { return count_; }
@@ -191,39 +194,49 @@ class CandidateLoop {
     } while (position_ < tree_.Count() && tree_.Rank(position_) == kDropped);
   }
 
-  // Everything before the loop position is marked; the unmarked rest stays, in order.
+  // The entries from the loop position on that are not taken stay, in order.
   void Compact() {
     for (const int32_t p : marked_partners_) tree_.SetRank(p, kDropped);
     marked_partners_.clear();
     while (position_ < tree_.Count() && tree_.Rank(position_) < 0) ++position_;
-    count_ = unmarked_;
+    count_ = ahead_;
     index_ = 0;
   }
 
-  void MarkCurrent() {
+  void TakeCurrent() {
     tree_.SetRank(position_, kDropped);
-    --unmarked_;
+    --ahead_;
   }
 
-  void MarkPartner(int32_t position) {
+  // The current entry stays untaken and findable.
+  void PassCurrent() { --ahead_; }
+
+  // True when the partner lay ahead of the loop position, so that the loop had not yet
+  // passed it.
+  bool TakePartner(int32_t position) {
+    if (position < position_) {
+      tree_.SetRank(position, kDropped);
+      return false;
+    }
     tree_.SetRank(position, kMarked);
     marked_partners_.push_back(position);
-    --unmarked_;
+    --ahead_;
+    return true;
   }
 
  private:
   RankTree& tree_;
   int32_t count_;
-  int32_t unmarked_;
+  int32_t ahead_;  // the untaken entries from the loop position on
   int32_t index_ = 0;
   int32_t position_ = 0;
   std::vector<int32_t> marked_partners_;
 };
 
 // For the complete search: the findable positions of each rank chained in list order,
-// and for each rank the first of them not yet passed over. Every position before the loop
-// position is marked and a mark is never taken back, so a rank's first position only moves
-// forward: all lookups together walk each chain once.
+// and for each rank the first of them that may still be untaken. An entry once taken is
+// never given back, so a rank's first position only moves forward: all lookups together
+// walk each chain once.
 class EqualRankChains {
  public:
   EqualRankChains(const RankTree& tree, const OrdinalIndex& ordinal)
@@ -239,12 +252,10 @@ class EqualRankChains {
     }
   }
 
-  // The first unmarked position after `position` whose rank is `rank`, or -1.
-  int32_t FirstEqual(const RankTree& tree, int32_t position, int32_t rank) {
+  // The first untaken position anywhere in the list whose rank is `rank`, or -1.
+  int32_t FirstEqual(const RankTree& tree, int32_t rank) {
     int32_t& first = first_[static_cast<size_t>(rank)];
-    while (first >= 0 && (first <= position || tree.Rank(first) < 0)) {
-      first = next_[static_cast<size_t>(first)];
-    }
+    while (first >= 0 && tree.Rank(first) < 0) first = next_[static_cast<size_t>(first)];
     return first;
   }
 
@@ -303,35 +314,41 @@ bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& 
       if (i % kPollPeriod == 0) progress.Update(processed, analysed, word_list.Count());
 
       const int32_t position = loop.Position();
-      if (tree.Rank(position) < 0) {  // a partner marked earlier
+      if (tree.Rank(position) < 0) {  // a partner taken earlier
         loop.Next();
         continue;
       }
       const TextView current = candidates.Get(position);
       if (!ordinal.Findable(position) || !AnalyseVowels(current, positions)) {
-        loop.MarkCurrent();
+        // The complete search leaves a word that does not qualify for a later word to
+        // take as partner: it may be the swapped form of one (bleus for blues).
+        if (chains) {
+          loop.PassCurrent();
+        } else {
+          loop.TakeCurrent();
+        }
         ++processed;
         loop.Next();
         continue;
       }
       SwapVowels(current, positions, swapped);
-      // The default lookup stops at the first unmarked entry after the current one that
+      // The default lookup stops at the first untaken entry after the current one that
       // does not compare less than the swapped word by the ordinal comparison, and finds
       // a partner only when that entry is equal to it. On a list sorted by collation this
       // misses partners behind an entry such as Käthe (Kater, Käthe, Ketar): deliberate.
-      // The complete search takes the first unmarked equal entry wherever it is.
+      // The complete search takes the first untaken equal entry wherever it is, above the
+      // current one as well as below.
+      loop.TakeCurrent();
+      ++processed;
       int32_t partner = -1;
       const int32_t rank = ordinal.RankOf(swapped);
       if (rank >= 0 && chains) {
-        partner = chains->FirstEqual(tree, position, rank);
+        partner = chains->FirstEqual(tree, rank);
       } else if (rank >= 0) {
         const int32_t stop = tree.FirstAtLeast(position + 1, rank);
         if (stop >= 0 && tree.Rank(stop) == rank) partner = stop;
       }
-      if (partner < 0) {
-        loop.MarkCurrent();
-        ++processed;
-      } else {
+      if (partner >= 0) {
         Text line = ResultLine(current, swapped);
         if (results.Insert(line)) {
           word_list.Add(line);
@@ -339,9 +356,8 @@ bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& 
             request.plain_lines->Add(Text(current) + u'\t' + Text(candidates.Get(partner)));
           }
         }
-        loop.MarkCurrent();
-        loop.MarkPartner(partner);
-        processed += 2;
+        // Each candidate counts once: a partner the loop has passed already was counted.
+        if (loop.TakePartner(partner)) ++processed;
       }
       loop.Next();
     }

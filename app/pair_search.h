@@ -45,11 +45,14 @@ class SearchProgress {
 
 // Which entry the forward lookup of a swapped word takes.
 enum class LookupMode {
-  // The default lookup: the first unmarked later entry that does not compare less than
+  // The default lookup: the first untaken later entry that does not compare less than
   // the swapped word by the ordinal comparison, a partner only when it is equal to it.
+  // Every word the loop passes is taken.
   kEarlyStop,
-  // The complete search (switch /A): the first unmarked later entry equal to the swapped
-  // word by the ordinal comparison, however far down the list.
+  // The complete search (switch /A): the first untaken entry anywhere in the list, above
+  // the word as well as below, equal to the swapped word by the ordinal comparison. A
+  // word that does not qualify is passed but not taken, so that it stays a partner for a
+  // later word (blues takes bleus above it); the figure counts each candidate once.
   kComplete,
 };
 

@@ -399,6 +399,73 @@ TEST(PairSearch, CompleteSearchFindsPartnersBehindTheEarlyStop) {
   }
 }
 
+// The complete search takes a partner above its word that does not qualify itself: the
+// other side of the excluded pairs (bleus for blues, Bau for Bua).
+TEST(PairSearch, CompleteSearchTakesPartnersAboveThatDoNotQualify) {
+  // Bau, then more than 100000 words without two vowels, then Bua: Bau leaves the walk at
+  // the compaction untaken, and Bua finds it in the next pass.
+  std::vector<Text> compaction = {u"Bua", u"Bau"};
+  for (int k = 0; k < 100500; ++k) compaction.push_back(u"Bcd" + Code(k, 5));
+  struct Case {
+    const char* name;
+    std::vector<Text> input;
+    std::vector<Text> early_stop;
+    std::vector<Text> complete;
+  } cases[] = {
+      {"bleus, blues", {u"blues", u"bleus"}, {}, {u"blues \t bleus"}},
+      {"Bau, Bua", {u"Bua", u"Bau"}, {}, {u"Bua \t Bau"}},
+      {"\u00E4u, u\u00E4", {u"Bu\u00E4r", u"B\u00E4ur"}, {}, {u"Bu\u00E4r \t B\u00E4ur"}},
+      {"partner in another case", {u"blues", u"BLEUS"}, {}, {u"blues \t bleus"}},
+      {"case variants above", {u"blues", u"Bleus", u"BLEUS"}, {}, {u"blues \t bleus"}},
+      {"duplicates above", {u"bleus", u"blues", u"bleus"}, {}, {u"blues \t bleus"}},
+      // The second blues finds the second bleus; its line equals the first and is dropped.
+      {"duplicates above and below",
+       {u"blues", u"bleus", u"blues", u"bleus"},
+       {},
+       {u"blues \t bleus"}},
+      {"duplicates below", {u"blues", u"bleus", u"blues"}, {}, {u"blues \t bleus"}},
+      // Both words qualify or both do not: neither search pairs them.
+      {"ei and ie", {u"Bein", u"Bien"}, {}, {}},
+      {"with a pair below",
+       {u"Reba", u"blues", u"Rabe", u"bleus"},
+       {u"Rabe \t Reba"},
+       {u"blues \t bleus", u"Rabe \t Reba"}},
+      {"partner above the compaction point", compaction, {}, {u"Bua \t Bau"}},
+  };
+  for (const Case& c : cases) {
+    for (const LookupMode mode : {LookupMode::kEarlyStop, LookupMode::kComplete}) {
+      const bool complete = mode == LookupMode::kComplete;
+      const std::vector<Text>& expected = complete ? c.complete : c.early_stop;
+      const std::string what = std::string(c.name) + (complete ? " (complete)" : " (early stop)");
+      for (const SearchFunction& search : {Fast(mode), Reference(mode)}) {
+        const Outcome out = RunSearch(search, c.input);
+        EXPECT_TRUE(out.completed) << what;
+        EXPECT_EQ(static_cast<int32_t>(c.input.size()), out.analysed) << what;
+        EXPECT_EQ(expected, out.lines) << what << ": " << Show(out.lines);
+      }
+      ExpectSameOutcome(c.input, what, -1, mode);
+    }
+  }
+}
+
+// Each candidate counts once, also a partner above its word that the walk had counted
+// when it passed it; the figure ends at 100,00 % and never goes beyond.
+TEST(PairSearch, CompleteSearchCountsEachCandidateOnce) {
+  // Sorted: Bau, 997 words without two vowels, Bua (takes Bau above), Rabe (takes Reba
+  // ahead), Reba: at index 1000 every candidate has been counted.
+  std::vector<Text> input = {u"Reba", u"Rabe", u"Bua", u"Bau"};
+  for (int k = 0; k < 997; ++k) input.push_back(u"Bcd" + Code(k, 3));
+  const std::string separator = rtl::TextToUtf8(rtl::Format(u"%1.2f", {0.5})).substr(1, 1);
+  for (const SearchFunction& search :
+       {Fast(LookupMode::kComplete), Reference(LookupMode::kComplete)}) {
+    const Outcome out = RunSearch(search, input);
+    EXPECT_EQ((std::vector<Text>{u"Bua \t Bau", u"Rabe \t Reba"}), out.lines) << Show(out.lines);
+    ASSERT_EQ(6u, out.events.size());
+    EXPECT_EQ("update 1001 1001 2 100" + separator + "00% (2)", out.events[4]);
+  }
+  ExpectSameOutcome(input, "counts", -1, LookupMode::kComplete);
+}
+
 TEST(PairSearch, ProgressAtEveryThousandAndAroundTheCompaction) {
   // 101000 candidates without two vowels: polls at 0, 1000, ..., 100000, then the
   // compaction leaves 1000 entries, which get another poll and an update at index 0 only.
@@ -434,7 +501,11 @@ TEST(PairSearch, AbortStopsAtThePollAndKeepsTheLinesSoFar) {
 // variants, duplicates, apostrophes, surrogate pairs and lone surrogates, separators.
 class ListMaker {
  public:
-  explicit ListMaker(uint64_t seed) : random_(seed) {}
+  // With `side_by_side`, half of the new words have their two vowels side by side, as an
+  // excluded pair (au, äu, eu, ei, ie) or the other way round, and the partners of words
+  // that do not qualify are made too (Haus and Huas).
+  explicit ListMaker(uint64_t seed, bool side_by_side = false)
+      : random_(seed), side_by_side_(side_by_side) {}
 
   std::vector<Text> Lines(int count) {
     std::vector<Text> lines;
@@ -443,7 +514,7 @@ class ListMaker {
       Text word;
       const uint32_t kind = Pick(100);
       if (kind < 35 || words.empty()) {
-        word = TwoVowelWord();
+        word = side_by_side_ && Pick(2) ? SideBySideWord() : TwoVowelWord();
       } else if (kind < 55) {
         word = Partner(words[Pick(static_cast<uint32_t>(words.size()))]);
       } else if (kind < 65) {
@@ -498,9 +569,23 @@ class ListMaker {
     return Cased(t);
   }
 
+  Text SideBySideWord() {
+    static const char16_t* const pairs[] = {u"au", u"\u00E4u", u"eu", u"ei", u"ie",
+                                            u"ua", u"u\u00E4", u"ue", u"Au", u"UE"};
+    return Cased(Consonants(2) + pairs[Pick(10)] + Consonants(2));
+  }
+
   Text Partner(const Text& word) {
     VowelPositions positions;
-    if (!AnalyseVowels(word, positions)) return TwoVowelWord();
+    if (!AnalyseVowels(word, positions)) {
+      if (!side_by_side_ || !HasTwoVowels(word)) return TwoVowelWord();
+      // The swap of a word that does not qualify: its two vowels, wherever they are.
+      static const Text vowels = u"aeiou\u00E4\u00F6\u00FC";
+      for (size_t k = 0; k < word.size(); ++k) {
+        if (vowels.find(rtl::LowerChar(word[k])) == Text::npos) continue;
+        (positions.first < 0 ? positions.first : positions.second) = static_cast<int32_t>(k);
+      }
+    }
     return Pick(3) == 0 ? CaseVariant(SwapVowels(word, positions)) : SwapVowels(word, positions);
   }
 
@@ -561,15 +646,16 @@ class ListMaker {
   }
 
   std::mt19937_64 random_;
+  bool side_by_side_;
 };
 
 // 600 random lists of up to about 4000 lines under three collations, each also aborted
 // once when it is long enough, searched in `mode` by both searches.
-void ExpectRandomListsMatch(LookupMode mode) {
+void ExpectRandomListsMatch(LookupMode mode, bool side_by_side = false) {
   const char* locales[] = {"", "de", "sv"};
   for (int round = 0; round < 600; ++round) {
     CollationLocale locale(locales[round % 3]);
-    ListMaker maker(static_cast<uint64_t>(round));
+    ListMaker maker(static_cast<uint64_t>(round), side_by_side);
     const int count = round % 20 == 19 ? 1000 + round * 5 : round % 80;
     const std::vector<Text> input = maker.Lines(count);
     const std::string what =
@@ -588,8 +674,12 @@ TEST(PairSearchProperty, SmallAndMediumRandomListsMatchThePlainSearch) {
 // and words without two vowels. Words that begin with B and a vowel have their partners
 // far ahead, across progress and compaction points, unless an umlaut word stops them.
 // With `few_lookups` most words without a partner have fewer than two vowels, so that the
-// plain scan without early stop, which runs to the end for them, stays quick.
-std::vector<Text> FamilyList(uint64_t seed, int candidates, bool few_lookups = false) {
+// plain scan without early stop, which reads the whole list for each word that qualifies,
+// stays quick. With `side_by_side` some families hold the two sides of an excluded pair
+// (Baut and Buat: only the second qualifies, its partner sorts above it), and words
+// beginning with Bau have such partners beginning with Bua far ahead, across compactions.
+std::vector<Text> FamilyList(uint64_t seed, int candidates, bool few_lookups = false,
+                             bool side_by_side = false) {
   std::mt19937_64 random(seed);
   const auto pick = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
   static const char16_t consonants[] = u"bcdfghklmnprstwz";
@@ -603,6 +693,15 @@ std::vector<Text> FamilyList(uint64_t seed, int candidates, bool few_lookups = f
     lines.push_back(Text(u"B") + first + middle + second);
     lines.push_back(Text(u"B") + second + middle + first);
   }
+  if (side_by_side) {
+    static const char16_t* const pairs[][2] = {
+        {u"au", u"ua"}, {u"eu", u"ue"}, {u"\u00E4u", u"u\u00E4"}, {u"ei", u"ie"}};
+    for (int k = 0; k < 40; ++k) {
+      const auto& pair = pairs[pick(4)];
+      lines.push_back(Text(u"B") + pair[0] + Code(k, 2));
+      lines.push_back(Text(u"B") + pair[1] + Code(k, 2));
+    }
+  }
   for (uint32_t family = 1; static_cast<int>(lines.size()) < candidates; ++family) {
     Text prefix = pick(2) ? u"B" : u"b";
     for (uint32_t v = family; v > 0; v /= 16) prefix += consonants[v % 16];
@@ -610,7 +709,17 @@ std::vector<Text> FamilyList(uint64_t seed, int candidates, bool few_lookups = f
     for (uint32_t m = 0; m < members; ++m) {
       const Text middle = Code(static_cast<int>(random() % 100000), 1 + static_cast<int>(pick(6)));
       // Few pairs: the plain search tests each result line against all earlier ones.
-      switch (pick(300)) {
+      const uint32_t kind = pick(300);
+      if (side_by_side && kind < 8) {
+        static const char16_t* const pairs[][2] = {
+            {u"au", u"UA"}, {u"eu", u"ue"}, {u"\u00E4u", u"u\u00E4"}, {u"ie", u"ei"}};
+        const auto& pair = pairs[kind % 4];
+        lines.push_back(prefix + pair[0] + middle);
+        if (kind < 6) lines.push_back(prefix + pair[0] + middle);  // a duplicate above
+        lines.push_back(prefix + pair[1] + middle);
+        continue;
+      }
+      switch (kind) {
         case 0:
           lines.push_back(prefix + u"a" + middle + u"e");
           lines.push_back((pick(4) ? prefix : rtl::UpperCase(prefix)) + u"e" + middle + u"a");
@@ -652,22 +761,52 @@ std::vector<Text> FamilyList(uint64_t seed, int candidates, bool few_lookups = f
   return lines;
 }
 
+// The result lines whose swapped word does not qualify itself: the pairs whose partner
+// the complete search can only find above the word.
+int PartnersThatDoNotQualify(const std::vector<Text>& lines) {
+  int count = 0;
+  for (const Text& line : lines) {
+    VowelPositions positions;
+    if (!AnalyseVowels(line.substr(line.find(u" \t ") + 3), positions)) ++count;
+  }
+  return count;
+}
+
 TEST(PairSearchProperty, CompleteSearchMatchesThePlainScanWithoutEarlyStop) {
   ExpectRandomListsMatch(LookupMode::kComplete);
+  ExpectRandomListsMatch(LookupMode::kComplete, true);
+  // The random lists with side-by-side vowels do give such pairs.
+  int side_by_side_pairs = 0;
+  for (int round = 0; round < 600; round += 20) {
+    ListMaker maker(static_cast<uint64_t>(round), true);
+    const std::vector<Text> input = maker.Lines(round % 80 + 20);
+    side_by_side_pairs +=
+        PartnersThatDoNotQualify(RunSearch(Fast(LookupMode::kComplete), input).lines);
+  }
+  EXPECT_GT(side_by_side_pairs, 10);
+
   struct Case {
     uint64_t seed;
     int candidates;
     int abort_at;
-  } cases[] = {{1, 100500, -1}, {3, 210000, -1}, {4, 230000, 150}};
+    bool side_by_side;
+  } cases[] = {{1, 100500, -1, false},
+               {3, 210000, -1, false},
+               {4, 230000, 150, false},
+               {6, 150000, -1, true},
+               {7, 230000, 180, true}};
   for (const Case& c : cases) {
-    const std::vector<Text> input = FamilyList(c.seed, c.candidates, true);
-    const std::string what =
-        "seed " + std::to_string(c.seed) + " size " + std::to_string(c.candidates);
+    const std::vector<Text> input = FamilyList(c.seed, c.candidates, true, c.side_by_side);
+    const std::string what = "seed " + std::to_string(c.seed) + " size " +
+                             std::to_string(c.candidates) + (c.side_by_side ? " side by side" : "");
     ExpectSameOutcome(input, what, c.abort_at, LookupMode::kComplete);
-    // The lists hold partners behind umlaut words, which only the complete search finds.
-    EXPECT_GT(RunSearch(Fast(LookupMode::kComplete), input, c.abort_at).lines.size(),
-              RunSearch(kFast, input, c.abort_at).lines.size())
-        << what;
+    // The lists hold partners behind umlaut words, which only the complete search finds,
+    // and with side-by-side vowels partners above that do not qualify.
+    const Outcome complete = RunSearch(Fast(LookupMode::kComplete), input, c.abort_at);
+    EXPECT_GT(complete.lines.size(), RunSearch(kFast, input, c.abort_at).lines.size()) << what;
+    if (c.side_by_side) {
+      EXPECT_GT(PartnersThatDoNotQualify(complete.lines), 10) << what;
+    }
   }
 }
 

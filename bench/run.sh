@@ -144,8 +144,8 @@ if [ "$COMPARE" = 1 ]; then
   echo
   echo "    $line"
   echo
-  # The plain scan without early stop reads the rest of the list for every word without a
-  # partner: quadratic, so only on the small list.
+  # The plain complete search scans the whole list for every word that qualifies:
+  # quadratic, so only on the small list.
   line=$("$COMPARE_BIN" --complete "$DATA/words-10000.txt") ||
     { echo "FAILED: search_compare --complete: $line" >&2; failed=1; }
   echo "Complete search (/A) against the plain scan without early stop, gen 10000:"

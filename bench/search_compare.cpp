@@ -7,8 +7,8 @@
 // sort the candidates, and the fast one also builds its lookup structures (laying out the
 // sorted candidates, ranking them, the tree), timed on their own as FI.
 //
-// With --complete both run the complete search (switch /A), the plain one as a scan without
-// the early stop, which reads the whole rest of the list for every word without a partner.
+// With --complete both run the complete search (switch /A), the plain one as a scan of the
+// whole list for every word that qualifies.
 //
 //   search_compare [--complete] LIST
 #include <algorithm>

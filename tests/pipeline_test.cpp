@@ -136,6 +136,21 @@ TEST(Pipeline, PairsIntoSortAndCut) {
   EXPECT_EQ("Ketar\nREBA\nTuba\n", cut.reader_out);
 }
 
+// The complete search takes a partner above its word that does not qualify itself (eu is
+// an excluded pair); the default run finds neither word from the other.
+TEST(Pipeline, CompleteSearchTakesThePartnerAbove) {
+  TempDir dir;
+  const auto complete =
+      e2e::Run({.args = {"/A", "/T", "-", "-"}, .cwd = dir.path(), .stdin_text = "bleus\nblues\n"});
+  EXPECT_EQ(0, complete.exit_status);
+  EXPECT_EQ("blues\tbleus\n", complete.out);
+  EXPECT_NE(std::string::npos, complete.err.find("Analysiert: 2 | Gefunden: 1\r\n"));
+  const auto plain =
+      e2e::Run({.args = {"/T", "-", "-"}, .cwd = dir.path(), .stdin_text = "bleus\nblues\n"});
+  EXPECT_EQ(0, plain.exit_status);
+  EXPECT_EQ("", plain.out);
+}
+
 // --version gives the three banner lines and nothing else; --help and -h are the help
 // screen of "/?", exactly, with status 0.
 TEST(Pipeline, VersionIsTheBannerLines) {

@@ -1,4 +1,4 @@
-// The pair search done the plain way: a forward scan per lookup and index-of per result
+// The pair search done the plain way: a scan of the list per lookup and index-of per result
 // line. Slow on large lists; the tests hold the fast search to its results.
 #pragma once
 
@@ -9,8 +9,8 @@
 
 namespace lautdreher {
 
-// Same contract as SearchPairs. With LookupMode::kComplete the scan has no early stop: it
-// runs on to the first unmarked entry equal to the swapped word, or to the end.
+// Same contract as SearchPairs. With LookupMode::kComplete each word that qualifies scans
+// the whole list, from its start, for the first untaken entry equal to its swapped word.
 bool ReferenceSearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& progress,
                           LookupMode mode = LookupMode::kEarlyStop);
 

@@ -60,9 +60,10 @@ run_exe_in() {
   (cd "$dir" && LANG="$locale" LC_ALL="$locale" wine "$exe" "$@" >"$dir.out" 2>"$dir.err")
   status=$?
 }
+# run_linux [SWITCH...] INPUT OUTPUT
 run_linux() {
   mkdir -p "$dir.linux"
-  cp "$dir/$1" "$dir.linux/"
+  cp "$dir/${@: -2:1}" "$dir.linux/"
   (cd "$dir.linux" && LC_ALL=C.UTF-8 "$linux" "$@" >"$dir.linux.out" 2>/dev/null)
 }
 
@@ -112,12 +113,13 @@ expect_entries() {
 attributes() {
   (cd "$dir" && wine attrib "$1" 2>/dev/null) | tr -d '\r' | sed -E 's/[A-Za-z]:\\.*//; s/ //g'
 }
-# same_as_linux INPUT OUTPUT: the Linux build writes the same result file bytes.
+# same_as_linux [SWITCH...] INPUT OUTPUT: the Linux build writes the same result file bytes.
 same_as_linux() {
   [[ -n "$linux" ]] || return 0
-  run_linux "$1" "$2"
-  if cmp -s "$dir/$2" "$dir.linux/$2"; then ok; else
-    fail "result differs from the Linux build's" "$dir/$2" "$dir.linux/$2"
+  local output="${@: -1}"
+  run_linux "$@"
+  if cmp -s "$dir/$output" "$dir.linux/$output"; then ok; else
+    fail "result differs from the Linux build's" "$dir/$output" "$dir.linux/$output"
   fi
 }
 
@@ -233,6 +235,19 @@ Analysiert: 5 | Gefunden: 2
 '
   fi
 done
+
+# The complete search also takes a partner above its word that does not qualify itself
+# (eu, au, äu are excluded pairs); the default run finds none of these three.
+start complete-search-partner-above
+printf '\xEF\xBB\xBFblues\r\nbleus\r\nBua\r\nBau\r\nBu\xC3\xA4r\r\nB\xC3\xA4ur\r\nRabe\r\nReba\r\n' >"$dir/w.txt"
+run_exe /A w.txt w.out
+expect_status 0
+expect_bytes "result" "$dir/w.out" '\xEF\xBB\xBFblues \t bleus\r\nBua \t Bau\r\nBu\xC3\xA4r \t B\xC3\xA4ur\r\nRabe \t Reba\r\n\r\nAnalysiert: 8 | Gefunden: 4\r\n'
+same_as_linux /A w.txt w.out
+run_exe w.txt w.out
+expect_status 0
+expect_bytes "default result" "$dir/w.out" '\xEF\xBB\xBFRabe \t Reba\r\n\r\nAnalysiert: 8 | Gefunden: 1\r\n'
+same_as_linux w.txt w.out
 
 # The decimal separator of the progress figure is the user locale's.
 start german-user-locale
