@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <memory>
 
+#include "rtl/threads.h"
+
 namespace lautdreher {
 
 using rtl::TextView;
@@ -229,7 +231,7 @@ OrdinalIndex::OrdinalIndex(const rtl::StringList& list,
   for (uint32_t p = 0; p < count; ++p) {
     if (!found[p]) continue;
     const uint64_t h = Hash(*codes_, list.Get(static_cast<int32_t>(p)));
-    __builtin_prefetch(&slots_[h & mask_]);
+    rtl::PrefetchForRead(&slots_[h & mask_]);
     const uint32_t at = queued++ % kAhead;
     if (queued > kAhead) insert(queue[at], hashes[at]);
     queue[at] = p;

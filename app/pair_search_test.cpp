@@ -11,6 +11,7 @@
 #include "lib/qv_utils.h"
 #include "rtl/collation.h"
 #include "rtl/format.h"
+#include "rtl/threads.h"
 #include "tests/reference_search.h"
 
 namespace lautdreher {
@@ -272,9 +273,29 @@ std::string Show(const std::vector<Text>& lines) {
 }
 
 // Both searches on the same input must agree in every observable detail.
+// Sets the thread count for one scope.
+class ThreadCountScope {
+ public:
+  explicit ThreadCountScope(int count) { rtl::SetThreadCountForTesting(count); }
+  ~ThreadCountScope() { rtl::SetThreadCountForTesting(0); }
+};
+
 void ExpectSameOutcome(const std::vector<Text>& input, const std::string& what, int abort_at = -1,
                        LookupMode mode = LookupMode::kEarlyStop) {
-  const Outcome fast = RunSearch(Fast(mode), input, abort_at);
+  // The sort and the index share their work out on the threads; the outcome must be that
+  // of one thread exactly.
+  const Outcome fast = [&] {
+    ThreadCountScope one(1);
+    return RunSearch(Fast(mode), input, abort_at);
+  }();
+  const Outcome several = [&] {
+    ThreadCountScope three(3);
+    return RunSearch(Fast(mode), input, abort_at);
+  }();
+  ASSERT_EQ(fast.completed, several.completed) << what;
+  ASSERT_EQ(fast.analysed, several.analysed) << what;
+  ASSERT_EQ(fast.lines, several.lines) << what << " (three threads)";
+  ASSERT_EQ(fast.events, several.events) << what << " (three threads)";
   const Outcome reference = RunSearch(Reference(mode), input, abort_at);
   ASSERT_EQ(reference.completed, fast.completed) << what;
   ASSERT_EQ(reference.analysed, fast.analysed) << what;

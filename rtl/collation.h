@@ -24,4 +24,20 @@ int CollationCompare(TextView a, TextView b);
 void AppendSortKey(TextView text, std::string& key);
 std::string SortKey(TextView text);
 
+// Makes sort keys of the collation selected when it was made, for one thread at a time:
+// each thread that computes keys owns one (a copy of the collation, so that no state is
+// shared). Append is AppendSortKey.
+class SortKeyMaker {
+ public:
+  SortKeyMaker();
+  ~SortKeyMaker();
+  SortKeyMaker(const SortKeyMaker&) = delete;
+  SortKeyMaker& operator=(const SortKeyMaker&) = delete;
+  void Append(TextView text, std::string& key);
+
+ private:
+  struct Collator;
+  Collator* collator_;
+};
+
 }  // namespace rtl

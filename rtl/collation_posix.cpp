@@ -1,9 +1,10 @@
 // Collation through ICU at secondary strength, so that case differences compare equal.
+#include <unicode/ucol.h>
+
 #include <algorithm>
 #include <climits>
 #include <clocale>
 #include <memory>
-#include <unicode/ucol.h>
 
 #include "rtl/collation.h"
 #include "rtl/exceptions.h"
@@ -50,8 +51,9 @@ int CollationCompare(TextView a, TextView b) {
   return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
 }
 
-void AppendSortKey(TextView text, std::string& key) {
-  UCollator* c = Current();
+namespace {
+
+void AppendKey(UCollator* c, TextView text, std::string& key) {
   const size_t start = key.size();
   // ICU counts in 32 bits: the first guess is capped there, and a key it cannot give
   // (0, never the length of a real key: that holds at least its terminating zero) is an
@@ -72,6 +74,28 @@ void AppendSortKey(TextView text, std::string& key) {
     room = static_cast<size_t>(n);
   }
 }
+
+}  // namespace
+
+void AppendSortKey(TextView text, std::string& key) { AppendKey(Current(), text, key); }
+
+struct SortKeyMaker::Collator {
+  UCollator* c;
+};
+
+SortKeyMaker::SortKeyMaker() {
+  UErrorCode status = U_ZERO_ERROR;
+  UCollator* c = ucol_clone(Current(), &status);
+  if (U_FAILURE(status)) throw EOutOfMemory();
+  collator_ = new Collator{c};
+}
+
+SortKeyMaker::~SortKeyMaker() {
+  ucol_close(collator_->c);
+  delete collator_;
+}
+
+void SortKeyMaker::Append(TextView text, std::string& key) { AppendKey(collator_->c, text, key); }
 
 std::string SortKey(TextView text) {
   std::string key;

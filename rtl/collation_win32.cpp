@@ -41,18 +41,36 @@ int CollationCompare(TextView a, TextView b) {
   return r - CSTR_EQUAL;
 }
 
-void AppendSortKey(TextView text, std::string& key) {
+namespace {
+
+void AppendKeyFor(LCID locale, TextView text, std::string& key) {
   // The system refuses a source of length 0; the empty text is passed zero-terminated.
   const int length = text.empty() ? -1 : CheckedLength(text.size());
   const auto* source = text.empty() ? L"" : reinterpret_cast<LPCWSTR>(text.data());
   const DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE;
   // With LCMAP_SORTKEY the sizes count bytes, the terminating zero byte included.
-  const int n = LCMapStringW(g_locale, flags, source, length, nullptr, 0);
+  const int n = LCMapStringW(locale, flags, source, length, nullptr, 0);
   if (n <= 0) throw Exception(u"ECollationError", u"Kein Sortierschlüssel verfügbar");
   const size_t start = key.size();
   key.resize(start + static_cast<size_t>(n));
-  LCMapStringW(g_locale, flags, source, length, reinterpret_cast<LPWSTR>(key.data() + start), n);
+  LCMapStringW(locale, flags, source, length, reinterpret_cast<LPWSTR>(key.data() + start), n);
   key.resize(start + static_cast<size_t>(n) - 1);  // drop the terminating zero byte
+}
+
+}  // namespace
+
+void AppendSortKey(TextView text, std::string& key) { AppendKeyFor(g_locale, text, key); }
+
+// The system's sort-key call keeps no state between calls: the locale is all there is.
+struct SortKeyMaker::Collator {
+  LCID locale;
+};
+
+SortKeyMaker::SortKeyMaker() : collator_(new Collator{g_locale}) {}
+SortKeyMaker::~SortKeyMaker() { delete collator_; }
+
+void SortKeyMaker::Append(TextView text, std::string& key) {
+  AppendKeyFor(collator_->locale, text, key);
 }
 
 std::string SortKey(TextView text) {

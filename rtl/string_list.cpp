@@ -1,6 +1,7 @@
 #include "rtl/string_list.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -10,6 +11,7 @@
 
 #include "rtl/collation.h"
 #include "rtl/quick_sort.h"
+#include "rtl/threads.h"
 
 namespace rtl {
 
@@ -50,7 +52,7 @@ void StringList::AppendAll(const StringList& other) {
   // fetch a few ahead.
   constexpr int32_t kAhead = 8;
   for (int32_t k = 0; k < other.Count(); ++k) {
-    if (k + kAhead < other.Count()) __builtin_prefetch(other.Get(k + kAhead).data());
+    if (k + kAhead < other.Count()) PrefetchForRead(other.Get(k + kAhead).data());
     Add(other.Get(k));
   }
 }
@@ -128,29 +130,43 @@ class TailStore {
 
 }  // namespace
 
-void StringList::Sort() {
+void StringList::Sort(const std::function<void()>& on_main_thread) {
   const int32_t count = Count();
   if (count < 2) return;
+  const int threads = ThreadCount();
   // Sort keys are computed once; their byte order is the collation order, so the swaps
-  // are exactly those that comparing the texts themselves would make.
+  // are exactly those that comparing the texts themselves would make. The threads take
+  // blocks of entries in turn, each with its own key maker and tail store.
   std::vector<KeyedEntry> keyed(static_cast<size_t>(count));
-  TailStore tails;
-  std::string key;
-  for (int32_t k = 0; k < count; ++k) {
-    key.clear();
-    AppendSortKey(Get(k), key);
-    KeyedEntry& e = keyed[static_cast<size_t>(k)];
-    const size_t head_length = std::min(key.size(), kHeadBytes);
-    unsigned char head[kHeadBytes] = {};
-    std::memcpy(head, key.data(), head_length);
-    e.head[0] = BigEndian64(head);
-    e.head[1] = BigEndian64(head + 8);
-    e.tail_length = static_cast<uint32_t>(key.size() - head_length);
-    e.tail = e.tail_length > 0 ? tails.Store(key.data() + kHeadBytes, e.tail_length) : nullptr;
-    e.index = static_cast<uint32_t>(k);
-  }
+  std::vector<TailStore> tails(static_cast<size_t>(threads));
+  constexpr int32_t kBlock = 4096;
+  std::atomic<int32_t> next_block{0};
+  RunOnThreads(threads, [&](int thread) {
+    SortKeyMaker maker;
+    TailStore& store = tails[static_cast<size_t>(thread)];
+    std::string key;
+    for (;;) {
+      const int32_t first = next_block.fetch_add(kBlock, std::memory_order_relaxed);
+      if (first >= count) return;
+      const int32_t last = count - first > kBlock ? first + kBlock : count;
+      for (int32_t k = first; k < last; ++k) {
+        key.clear();
+        maker.Append(Get(k), key);
+        KeyedEntry& e = keyed[static_cast<size_t>(k)];
+        const size_t head_length = std::min(key.size(), kHeadBytes);
+        unsigned char head[kHeadBytes] = {};
+        std::memcpy(head, key.data(), head_length);
+        e.head[0] = BigEndian64(head);
+        e.head[1] = BigEndian64(head + 8);
+        e.tail_length = static_cast<uint32_t>(key.size() - head_length);
+        e.tail = e.tail_length > 0 ? store.Store(key.data() + kHeadBytes, e.tail_length) : nullptr;
+        e.index = static_cast<uint32_t>(k);
+      }
+      if (thread == 0 && on_main_thread) on_main_thread();
+    }
+  });
   auto compare = [](const KeyedEntry& a, const KeyedEntry& b) { return CompareKeys(a, b); };
-  QuickSortArray(keyed.data(), 0, count - 1, compare);
+  ParallelQuickSortArray(keyed.data(), count, compare, threads, on_main_thread);
   std::vector<Span> sorted(spans_.size());
   for (size_t k = 0; k < sorted.size(); ++k) sorted[k] = spans_[keyed[k].index];
   spans_.swap(sorted);

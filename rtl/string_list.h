@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "rtl/codepage.h"
@@ -39,8 +40,11 @@ class StringList {
   // the collation comparison, or -1. Entries of another length are never compared.
   int32_t IndexOf(TextView text) const;
 
-  // Orders the entries by the collation comparison with the list's quicksort (not stable).
-  void Sort();
+  // Orders the entries by the collation comparison with the list's quicksort (not stable),
+  // on ThreadCount() threads; the order is the same on any number. `on_main_thread`, when
+  // given, is called on the calling thread only, every so many steps of the work, so that
+  // it can show that the sort runs; it must not raise.
+  void Sort(const std::function<void()>& on_main_thread = nullptr);
 
   TextEncoding Encoding() const { return encoding_; }
   void SetEncoding(TextEncoding encoding) { encoding_ = encoding; }

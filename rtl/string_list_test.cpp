@@ -4,14 +4,58 @@
 
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rtl/collation.h"
 #include "rtl/quick_sort.h"
 #include "rtl/text_file.h"
+#include "rtl/threads.h"
 
 namespace rtl {
 namespace {
+
+// The list's quicksort as a procedure over positions, comparing and swapping through
+// callbacks: the reference the sort over precomputed keys must match, ties included.
+template <class Compare, class Swap>
+void QuickSortRange(int32_t left, int32_t right, Compare& compare, Swap& swap) {
+  while (left < right) {
+    if (right - left == 1) {
+      if (compare(left, right) > 0) swap(left, right);
+      return;
+    }
+    int32_t i = left;
+    int32_t j = right;
+    int32_t p = static_cast<int32_t>((static_cast<int64_t>(left) + right) / 2);
+    do {
+      while (compare(i, p) < 0) ++i;
+      while (compare(j, p) > 0) --j;
+      if (i <= j) {
+        if (i != j) swap(i, j);
+        if (p == i) {
+          p = j;
+        } else if (p == j) {
+          p = i;
+        }
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+    if (j - left > right - i) {
+      if (i < right) QuickSortRange(i, right, compare, swap);
+      right = j;
+    } else {
+      if (left < j) QuickSortRange(left, j, compare, swap);
+      left = i;
+    }
+  }
+}
+
+template <class Compare, class Swap>
+void QuickSort(int32_t count, Compare compare, Swap swap) {
+  if (count < 2) return;
+  QuickSortRange(0, count - 1, compare, swap);
+}
 
 std::vector<std::string> Sorted(const std::vector<Text>& words) {
   SetCollationLocale("");
@@ -177,6 +221,90 @@ TEST(StringList, SortMatchesTheQuicksortOverTextComparisons) {
             std::swap(expected[static_cast<size_t>(a)], expected[static_cast<size_t>(b)]);
           });
       ASSERT_EQ(expected, Entries(list)) << "locale '" << locale << "' round " << round;
+    }
+  }
+  SetCollationLocale("");
+}
+
+// Sets the thread count for one scope.
+class ThreadCountScope {
+ public:
+  explicit ThreadCountScope(int count) { SetThreadCountForTesting(count); }
+  ~ThreadCountScope() { SetThreadCountForTesting(0); }
+};
+
+// Labelled values with few distinct keys: the labels show where every tie ends up.
+TEST(QuickSort, SeveralThreadsLeaveExactlyTheOneThreadOrder) {
+  std::mt19937 random(11);
+  for (const int32_t count : {3, 1000, 16385, 70000, 300000}) {
+    for (const uint32_t keys : {2u, 50u, 1000000u}) {
+      std::vector<std::pair<uint32_t, int32_t>> items(static_cast<size_t>(count));
+      for (int32_t k = 0; k < count; ++k) items[static_cast<size_t>(k)] = {random() % keys, k};
+      auto compare = [](const std::pair<uint32_t, int32_t>& a,
+                        const std::pair<uint32_t, int32_t>& b) {
+        return a.first < b.first ? -1 : (a.first > b.first ? 1 : 0);
+      };
+      std::vector<std::pair<uint32_t, int32_t>> expected = items;
+      QuickSortArray(expected.data(), 0, count - 1, compare);
+      for (const int threads : {1, 2, 3, 8}) {
+        std::vector<std::pair<uint32_t, int32_t>> sorted = items;
+        ParallelQuickSortArray(sorted.data(), count, compare, threads, nullptr);
+        ASSERT_EQ(expected, sorted)
+            << count << " entries, " << keys << " keys, " << threads << " threads";
+      }
+    }
+  }
+}
+
+TEST(QuickSort, TheMainThreadHookRunsOnTheCallingThreadOnly) {
+  std::vector<uint32_t> items(200000);
+  std::mt19937 random(5);
+  for (uint32_t& v : items) v = random();
+  auto compare = [](uint32_t a, uint32_t b) { return a < b ? -1 : (a > b ? 1 : 0); };
+  const std::thread::id caller = std::this_thread::get_id();
+  int calls = 0;
+  int elsewhere = 0;
+  ParallelQuickSortArray(items.data(), static_cast<int32_t>(items.size()), compare, 4, [&] {
+    ++calls;  // only the calling thread may get here, so this needs no lock
+    if (std::this_thread::get_id() != caller) ++elsewhere;
+  });
+  EXPECT_TRUE(std::is_sorted(items.begin(), items.end()));
+  EXPECT_GT(calls, 0);
+  EXPECT_EQ(0, elsewhere);
+}
+
+// Case variants and duplicates over several key blocks and sort pieces: the list's order
+// must be the same on any number of threads, and the reference order of the quicksort.
+TEST(StringList, SortGivesTheSameOrderOnAnyNumberOfThreads) {
+  const std::vector<Text> stems = {u"rabe",    u"reba", u"\u00E4rger", u"ober",     u"abend",
+                                   u"\u00DFe", u"sse",  u"ende",       u"b\u00E4r", u"bar"};
+  std::mt19937 random(3);
+  std::vector<Text> texts;
+  for (int k = 0; k < 40000; ++k) {
+    Text t = stems[random() % stems.size()];
+    t += stems[random() % stems.size()];
+    if (random() % 3 == 0) t = UpperCase(t);
+    if (random() % 5 == 0 && t[0] >= u'a' && t[0] <= u'z') t[0] = static_cast<char16_t>(t[0] - 32);
+    texts.push_back(t);
+  }
+  for (const char* locale : {"", "de"}) {
+    SetCollationLocale(locale);
+    std::vector<Text> expected = texts;
+    QuickSort(
+        static_cast<int32_t>(expected.size()),
+        [&](int32_t a, int32_t b) {
+          return CollationCompare(expected[static_cast<size_t>(a)],
+                                  expected[static_cast<size_t>(b)]);
+        },
+        [&](int32_t a, int32_t b) {
+          std::swap(expected[static_cast<size_t>(a)], expected[static_cast<size_t>(b)]);
+        });
+    for (const int threads : {1, 2, 4}) {
+      ThreadCountScope scope(threads);
+      StringList list;
+      for (const Text& t : texts) list.Add(t);
+      list.Sort();
+      ASSERT_EQ(expected, Entries(list)) << "locale '" << locale << "', " << threads;
     }
   }
   SetCollationLocale("");

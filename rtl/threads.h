@@ -1,0 +1,31 @@
+// The threads the sort and the index steps share out their work on: as many as the
+// processors the process may run on. Nothing here writes to the console.
+#pragma once
+
+#include <functional>
+
+namespace rtl {
+
+// The processors in the process's affinity mask, at least 1.
+int AvailableProcessors();
+
+// The number of threads to use: AvailableProcessors() unless a test has set another.
+int ThreadCount();
+// For tests: 1 or more fixes the count in this process; 0 returns to the affinity mask.
+void SetThreadCountForTesting(int count);
+
+// Runs body(0) on the calling thread and body(1) .. body(count - 1) on threads of their
+// own, and returns when all have returned. An exception of any of them is raised again
+// here (the first by thread number) once all have ended.
+void RunOnThreads(int count, const std::function<void(int)>& body);
+
+// Hints that the memory at `address` is read soon; does nothing where there is no hint.
+inline void PrefetchForRead(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
+}  // namespace rtl

@@ -1,0 +1,20 @@
+#include <windows.h>
+
+#include <bit>
+#include <thread>
+
+#include "rtl/threads.h"
+
+namespace rtl {
+
+int AvailableProcessors() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    return std::popcount(static_cast<unsigned long long>(process));
+  }
+  const unsigned count = std::thread::hardware_concurrency();
+  return count > 0 ? static_cast<int>(count) : 1;
+}
+
+}  // namespace rtl
