@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <memory>
@@ -55,10 +56,7 @@ class UnitCodes {
 
 namespace {
 
-struct Item {
-  uint64_t key;
-  uint32_t position;
-};
+using Item = OrdinalIndex::Item;
 
 bool KeyLess(const Item& a, const Item& b) { return a.key < b.key; }
 
@@ -125,48 +123,89 @@ OrdinalIndex::OrdinalIndex(const rtl::StringList& list,
     : list_(list) {
   const auto count = static_cast<uint32_t>(list.Count());
   if (count == 0) return;
-
   // Sorted by the first units; only groups that agree so far and go on are sorted again
   // by the next ones, so each text is read a few times, not once per comparison. The
   // storage holds every unit of the entries (and maybe more, which only costs code space).
-  // The second key of every entry is taken in the same pass, in list order: groups that
-  // agree on the first then need no text.
   codes_ = std::make_unique<UnitCodes>(list.Storage());
+  std::vector<uint64_t> second;
+  std::vector<Item> items = FirstKeys(findable, second);
+  SortFirstKeys(items);
+  RankGroups(items, second);
+  BuildRankTable();
+}
+
+std::vector<OrdinalIndex::Item> OrdinalIndex::FirstKeys(
+    const std::function<bool(TextView)>& findable, std::vector<uint64_t>& second) {
+  // The second key of every entry is taken in the same pass, in list order: groups that
+  // agree on the first then need no text. The threads take blocks of entries in turn;
+  // `findable` is called from all of them.
+  const auto count = static_cast<uint32_t>(list_.Count());
   const UnitCodes& codes = *codes_;
   const size_t second_depth = codes.UnitsPerKey();
-  std::vector<uint64_t> second(count);
+  second.resize(count);
+  std::vector<Item> items(count);
+  std::vector<uint8_t> plain(count);
+  std::vector<uint8_t> found(count, 1);
+  constexpr uint32_t kBlock = 8192;
+  std::atomic<uint32_t> next_block{0};
+  rtl::RunOnThreads(rtl::ThreadCount(), [&](int) {
+    for (;;) {
+      const uint32_t first = next_block.fetch_add(kBlock, std::memory_order_relaxed);
+      if (first >= count) return;
+      const uint32_t last = std::min(count, first + kBlock);
+      for (uint32_t p = first; p < last; ++p) {
+        const TextView text = list_.Get(static_cast<int32_t>(p));
+        items[p] = Item{codes.Key(text, 0), p};
+        second[p] = codes.Key(text, second_depth);
+        plain[p] = IsPlain(text) ? 1 : 0;
+        if (findable) found[p] = findable(text) ? 1 : 0;
+      }
+    }
+  });
   found_.assign(count, true);
-  std::vector<bool>& found = found_;
-  uint64_t findable_count = 0;
-  // Entries of ASCII letters and digits only usually are in ordinal order already (the
-  // collation orders them alike): they are checked instead of sorted, and the others are
-  // sorted and merged in.
-  std::vector<Item> items;
-  items.reserve(count);
-  std::vector<Item> others;
+  findable_count_ = 0;
   for (uint32_t p = 0; p < count; ++p) {
-    const TextView text = list.Get(static_cast<int32_t>(p));
-    const Item item{codes.Key(text, 0), p};
-    second[p] = codes.Key(text, second_depth);
-    (IsPlain(text) ? items : others).push_back(item);
-    if (findable) found[p] = findable(text);
-    findable_count += found[p] ? 1 : 0;
+    found_[p] = found[p] != 0;
+    findable_count_ += found[p];
   }
+  // Entries of ASCII letters and digits only usually are in ordinal order already (the
+  // collation orders them alike): they are checked instead of sorted, and the others
+  // are sorted and merged in. The plain ones go first, then the others, each in list
+  // order.
+  others_.clear();
+  size_t kept = 0;
+  for (uint32_t p = 0; p < count; ++p) {
+    if (plain[p] != 0) {
+      items[kept++] = items[p];
+    } else {
+      others_.push_back(items[p]);
+    }
+  }
+  items.resize(kept);
+  return items;
+}
+
+void OrdinalIndex::SortFirstKeys(std::vector<Item>& items) {
+  const size_t count = items.size() + others_.size();
   if (std::is_sorted(items.begin(), items.end(), KeyLess)) {
-    SortByKey(others.begin(), others.end());
+    SortByKey(others_.begin(), others_.end());
     size_t i = items.size();
-    size_t j = others.size();
+    size_t j = others_.size();
     items.resize(count);
     for (size_t k = count; j > 0;) {
-      items[--k] = i > 0 && KeyLess(others[j - 1], items[i - 1]) ? items[--i] : others[--j];
+      items[--k] = i > 0 && KeyLess(others_[j - 1], items[i - 1]) ? items[--i] : others_[--j];
     }
-    std::vector<Item>().swap(others);
   } else {
-    items.insert(items.end(), others.begin(), others.end());
-    std::vector<Item>().swap(others);
+    items.insert(items.end(), others_.begin(), others_.end());
     SortByKey(items.begin(), items.end());
   }
+  std::vector<Item>().swap(others_);
+}
 
+void OrdinalIndex::RankGroups(std::vector<Item>& items, std::vector<uint64_t>& second) {
+  const UnitCodes& codes = *codes_;
+  const size_t second_depth = codes.UnitsPerKey();
+  const auto count = static_cast<uint32_t>(items.size());
   std::vector<bool> starts_rank(count, false);
   struct Range {
     uint32_t begin;
@@ -193,7 +232,7 @@ OrdinalIndex::OrdinalIndex(const rtl::StringList& list,
       for (uint32_t k = r.begin; k < r.end; ++k) items[k].key = second[items[k].position];
     } else {
       for (uint32_t k = r.begin; k < r.end; ++k) {
-        items[k].key = codes.Key(list.Get(static_cast<int32_t>(items[k].position)), r.depth);
+        items[k].key = codes.Key(list_.Get(static_cast<int32_t>(items[k].position)), r.depth);
       }
     }
     SortByKey(items.begin() + r.begin, items.begin() + r.end);
@@ -207,9 +246,12 @@ OrdinalIndex::OrdinalIndex(const rtl::StringList& list,
   }
   std::vector<Item>().swap(items);
   std::vector<uint64_t>().swap(second);
+}
 
+void OrdinalIndex::BuildRankTable() {
+  const auto count = static_cast<uint32_t>(list_.Count());
   uint64_t size = 16;
-  while (size < findable_count + findable_count / 2) size *= 2;
+  while (size < findable_count_ + findable_count_ / 2) size *= 2;
   slots_.assign(size, Slot{0, 0, 0});
   mask_ = size - 1;
   // The slots are met in random order: their cache lines are fetched a few entries ahead.
@@ -229,8 +271,8 @@ OrdinalIndex::OrdinalIndex(const rtl::StringList& list,
     }
   };
   for (uint32_t p = 0; p < count; ++p) {
-    if (!found[p]) continue;
-    const uint64_t h = Hash(*codes_, list.Get(static_cast<int32_t>(p)));
+    if (!found_[p]) continue;
+    const uint64_t h = Hash(*codes_, list_.Get(static_cast<int32_t>(p)));
     rtl::PrefetchForRead(&slots_[h & mask_]);
     const uint32_t at = queued++ % kAhead;
     if (queued > kAhead) insert(queue[at], hashes[at]);

@@ -17,7 +17,8 @@ class UnitCodes;
 class OrdinalIndex {
  public:
   // Ranks the entries of `list`, which must stay unchanged while the index is used.
-  // RankOf finds only the entries for which `findable` is true (all when it is empty).
+  // RankOf finds only the entries for which `findable` is true (all when it is empty);
+  // `findable` is called from several threads at once.
   explicit OrdinalIndex(const rtl::StringList& list,
                         const std::function<bool(rtl::TextView)>& findable = nullptr);
   ~OrdinalIndex();
@@ -34,7 +35,26 @@ class OrdinalIndex {
   // when none is.
   int32_t RankOf(rtl::TextView text) const;
 
+ public:
+  struct Item {
+    uint64_t key;
+    uint32_t position;
+  };
+
  private:
+  // The steps of the constructor, in order. The first keys of all entries, those of ASCII
+  // letters and digits only in the result and the others in others_; the second keys
+  // into `second`; found_ and findable_count_.
+  std::vector<Item> FirstKeys(const std::function<bool(rtl::TextView)>& findable,
+                              std::vector<uint64_t>& second);
+  // All entries in the order of their first keys.
+  void SortFirstKeys(std::vector<Item>& items);
+  // Sorts the groups of equal keys by the next units until they are equal or end, and
+  // gives the ranks; frees `items` and `second`.
+  void RankGroups(std::vector<Item>& items, std::vector<uint64_t>& second);
+  // The hash table from a findable entry's text to its rank.
+  void BuildRankTable();
+
   struct Slot {
     uint32_t hash;
     uint32_t position;  // an entry of the rank, + 1; 0 for an empty slot
@@ -47,6 +67,8 @@ class OrdinalIndex {
   std::vector<bool> found_;
   std::vector<Slot> slots_;
   uint64_t mask_ = 0;
+  std::vector<Item> others_;  // during construction only
+  uint64_t findable_count_ = 0;
 };
 
 }  // namespace lautdreher
