@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -471,6 +472,53 @@ TEST(PathRule, NamesWithSlashesAreNeverCutIntoSwitches) {
     EXPECT_EQ(c.transcript, transcript.substr(transcript.size() - c.transcript.size())) << label;
     EXPECT_EQ(1, r.beeps) << label;
     EXPECT_EQ(before, Entries(dir.path())) << label;
+  }
+}
+
+// The sort and the index share their work out on the processors the process may use; a
+// run restricted to one gives the same result file (a check of the result, not a speed
+// baseline). The list has many ties (case variants, duplicates) and passes the size at
+// which the sort splits its work and the search compacts its list.
+TEST(Threads, OneProcessorGivesTheSameResultFile) {
+  if (std::system("taskset -c 0 true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "taskset cannot restrict a process here";
+  }
+  e2e::TempDir dir;
+  std::string list;
+  uint64_t state = 7;
+  const auto pick = [&](uint64_t n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (state >> 33) % n;
+  };
+  const char* consonants = "bdfgklmnprstz";
+  const char* vowels[] = {"a", "e", "i", "o", "u", "\xC3\xA4", "\xC3\xB6", "\xC3\xBC"};
+  for (int k = 0; k < 150000; ++k) {
+    std::string word;
+    word += static_cast<char>(consonants[pick(13)] - (pick(3) == 0 ? 32 : 0));
+    word += vowels[pick(8)];
+    word += consonants[pick(13)];
+    word += consonants[pick(13)];
+    word += vowels[pick(8)];
+    if (pick(2) == 0) word += consonants[pick(13)];
+    list += word + "\n";
+    if (pick(4) == 0) list += word + "\n";  // a duplicate
+  }
+  dir.Write("w.txt", list);
+  for (const std::string& option : {std::string(), std::string("/A ")}) {
+    const std::string program = e2e::ShellQuote(e2e::BinaryPath());
+    const std::string in = e2e::ShellQuote(dir.path() + "/w.txt");
+    const std::string all = e2e::ShellQuote(dir.path() + "/all.out");
+    const std::string one = e2e::ShellQuote(dir.path() + "/one.out");
+    ASSERT_EQ(
+        0,
+        std::system(
+            ("LC_ALL=C.UTF-8 " + program + " " + option + in + " " + all + " >/dev/null").c_str()));
+    ASSERT_EQ(0, std::system(("LC_ALL=C.UTF-8 taskset -c 0 " + program + " " + option + in + " " +
+                              one + " >/dev/null")
+                                 .c_str()));
+    const std::string result = dir.Read("all.out");
+    EXPECT_GT(result.size(), 1000u) << option;
+    EXPECT_EQ(result, dir.Read("one.out")) << option;
   }
 }
 

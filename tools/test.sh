@@ -2,7 +2,8 @@
 # Installs what is missing, builds everything with its tests and runs every test: first
 # the Release build, then the Debian package and the manual page (tools/check-package.sh),
 # then a second build under AddressSanitizer and UndefinedBehaviorSanitizer that runs the
-# same tests plus the saved fuzz corpus. Any sanitizer finding fails the run.
+# same tests plus the saved fuzz corpus, and the threaded sort under ThreadSanitizer. Any
+# sanitizer finding fails the run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/tools/install-deps.sh" --test
@@ -21,6 +22,9 @@ cmake --build "$root/build-asan" -j2
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$root/build-asan" --output-on-failure -j2
+
+# The sort, key and index code on several threads under ThreadSanitizer (about a minute).
+bash "$root/tools/tsan.sh"
 
 # The Windows console build: cross-built with mingw-w64, tested under wine.
 bash "$root/tools/test-windows.sh"
