@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Benchmark of lautdreher: full runs of the binary against the sort floor (read the file,
-# compute the collation sort keys, sort them) on generated word lists and on the Debian
+# compute the collation sort keys, sort them), against the one-thread program of commit
+# a9639ef and against GNU sort of the same list, on generated word lists and on the Debian
 # dictionaries. Prints a Markdown table. See bench/README.md.
 #
 #   bench/run.sh [--smoke] [--build DIR] [--no-build] [--data DIR] [--no-compare]
@@ -37,7 +38,21 @@ GEN="$BUILD/bench/wordgen"
 FLOOR="$BUILD/bench/sortfloor"
 MEASURE="$BUILD/bench/measure"
 COMPARE_BIN="$BUILD/bench/search_compare"
-for f in "$BIN" "$GEN" "$FLOOR" "$MEASURE" "$COMPARE_BIN"; do
+# The one-thread program of commit a9639ef, built once into the benchmark's folder and kept
+# (its results differ by the complete search: only its times are compared).
+BASE_SRC="$BUILD/baseline-a9639ef"
+BASE="$BASE_SRC/build/app/lautdreher"
+# The smoke run (a test) leaves it out: building it takes minutes.
+if [ "$MODE" = smoke ]; then
+  BASE=""
+elif [ ! -x "$BASE" ]; then
+  mkdir -p "$BASE_SRC"
+  git -C "$ROOT" archive a9639ef | tar -x -C "$BASE_SRC"
+  cmake -S "$BASE_SRC" -B "$BASE_SRC/build" -DCMAKE_BUILD_TYPE=Release -DLAUTDREHER_TESTS=OFF >/dev/null
+  cmake --build "$BASE_SRC/build" -j2 --target lautdreher >/dev/null
+fi
+SORT=$(command -v sort)
+for f in "$BIN" ${BASE:+"$BASE"} "$GEN" "$FLOOR" "$MEASURE" "$COMPARE_BIN"; do
   [ -x "$f" ] || { echo "missing $f (build first, or drop --no-build)" >&2; exit 2; }
 done
 mkdir -p "$DATA/out"
@@ -52,7 +67,7 @@ add_generated() {  # count repeats [switch]
 add_dictionaries() {  # [switch]
   for dict in ngerman american-english; do
     if [ -s "/usr/share/dict/$dict" ]; then
-      LISTS+=("$dict${1:+ $1}|/usr/share/dict/$dict|5|${1:-}")
+      LISTS+=("$dict${1:+ $1}|/usr/share/dict/$dict|7|${1:-}")
     elif [ -z "${1:-}" ]; then
       echo "note: /usr/share/dict/$dict missing (apt-get install -y wngerman wamerican)" >&2
     fi
@@ -65,11 +80,11 @@ if [ "$MODE" = smoke ]; then
 else
   add_generated 10000 5
   add_generated 100000 5
-  add_generated 1000000 5
-  add_generated 10000000 1
+  add_generated 1000000 7
+  add_generated 10000000 3
   add_dictionaries
-  add_generated 1000000 5 /A
-  add_generated 10000000 1 /A
+  add_generated 1000000 7 /A
+  add_generated 10000000 3 /A
   add_dictionaries /A
 fi
 
@@ -84,22 +99,29 @@ echo
 echo "- date: $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "- machine: $(uname -srm); $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2 | sed 's/^ //'); $(nproc) cores; $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo) RAM; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "- locale: $LC_ALL; ICU $(pkg-config --modversion icu-uc 2>/dev/null || echo '?')"
-echo "- each repeat runs the floor, then the full program; times are the best of the repeats,"
-echo "  ratios the median of the repeats' ratios; cpu = user + sys; peak = maximum resident set;"
+echo "- threads: $(nproc) processors in the affinity mask"
+echo "- each repeat runs the floor, the full program, the one-thread program of a9639ef and"
+echo "  \`sort LIST -o /dev/null\`; times are the best of the repeats, ratios the median of the"
+echo "  repeats' ratios (full / other, wall); cpu = user + sys; peak = maximum resident set;"
 echo "  rows with /A run the complete search (lautdreher /A LIST OUT)"
 echo
-echo "| list | lines | runs | full wall s | full cpu s | floor wall s | floor cpu s | ratio wall | ratio cpu | full peak MiB | floor peak MiB | UTF-16 + keys MiB | peak / (UTF-16 + keys) |"
-echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+echo "| list | lines | runs | full wall s | full cpu s | full sys s | floor wall s | floor cpu s | ratio wall | ratio cpu | / a9639ef wall | / sort wall | a9639ef sys s | full peak MiB | a9639ef peak MiB | floor peak MiB | UTF-16 + keys MiB | peak / (UTF-16 + keys) |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 declare -A CPU_FULL CPU_FLOOR
 failed=0
 for entry in "${LISTS[@]}"; do
   IFS='|' read -r name file repeats switch <<<"$entry"
   out="$DATA/out/$(basename "$file")${switch:+.A}.out"
   best_full_wall="" best_full_cpu="" best_floor_wall="" best_floor_cpu="" full_rss=0 floor_rss=0 sizes=""
-  wall_ratios="" cpu_ratios=""
+  wall_ratios="" cpu_ratios="" base_ratios="" sort_ratios="" best_full_sys="" best_base_sys="" base_rss=0
   for ((r = 0; r < repeats; ++r)); do
     floor_line=$("$MEASURE" --stdout "$DATA/out/floor.txt" -- "$FLOOR" "$file")
     full_line=$("$MEASURE" -- "$BIN" ${switch:+"$switch"} "$file" "$out")
+    base_line="wall_s=0 user_s=0 sys_s=0 maxrss_kb=0"
+    if [ -n "$BASE" ]; then
+      base_line=$("$MEASURE" -- "$BASE" ${switch:+"$switch"} "$file" "$out.a9639ef")
+    fi
+    sort_line=$("$MEASURE" -- "$SORT" "$file" -o /dev/null)
     sizes=$(cat "$DATA/out/floor.txt")
     if [ "$(echo "$full_line" | field status)" != 0 ] || [ "$(echo "$floor_line" | field status)" != 0 ] ||
        ! tail -c 200 "$out" | grep -q 'Analysiert:'; then
@@ -112,6 +134,11 @@ for entry in "${LISTS[@]}"; do
     full_cpu=$(cpu "$full_line")
     floor_cpu=$(cpu "$floor_line")
     wall_ratios="$wall_ratios $(div "$full_wall" "$floor_wall")"
+    base_ratios="$base_ratios $(div "$full_wall" "$(echo "$base_line" | field wall_s)")"
+    sort_ratios="$sort_ratios $(div "$full_wall" "$(echo "$sort_line" | field wall_s)")"
+    best_full_sys=$(min "$(echo "$full_line" | field sys_s)" "$best_full_sys")
+    best_base_sys=$(min "$(echo "$base_line" | field sys_s)" "$best_base_sys")
+    base_rss=$(echo "$base_line" | field maxrss_kb)
     cpu_ratios="$cpu_ratios $(div "$full_cpu" "$floor_cpu")"
     best_full_wall=$(min "$full_wall" "$best_full_wall")
     best_full_cpu=$(min "$full_cpu" "$best_full_cpu")
@@ -124,10 +151,12 @@ for entry in "${LISTS[@]}"; do
   base=$(awk -v u="$(echo "$sizes" | field utf16_bytes)" -v k="$(echo "$sizes" | field key_bytes)" 'BEGIN { print u + k }')
   CPU_FULL[$name]=$best_full_cpu
   CPU_FLOOR[$name]=$best_floor_cpu
-  printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %.0f | %.0f | %.1f | %s |\n' \
-    "$name" "$lines" "$repeats" "$best_full_wall" "$best_full_cpu" "$best_floor_wall" "$best_floor_cpu" \
+  printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %.0f | %.0f | %.0f | %.1f | %s |\n' \
+    "$name" "$lines" "$repeats" "$best_full_wall" "$best_full_cpu" "$best_full_sys" "$best_floor_wall" "$best_floor_cpu" \
     "$(echo "$wall_ratios" | median)" "$(echo "$cpu_ratios" | median)" \
-    "$(awk -v k="$full_rss" 'BEGIN { print k / 1024 }')" "$(awk -v k="$floor_rss" 'BEGIN { print k / 1024 }')" \
+    "$(echo "$base_ratios" | median)" "$(echo "$sort_ratios" | median)" "$best_base_sys" \
+    "$(awk -v k="$full_rss" 'BEGIN { print k / 1024 }')" "$(awk -v k="$base_rss" 'BEGIN { print k / 1024 }')" \
+    "$(awk -v k="$floor_rss" 'BEGIN { print k / 1024 }')" \
     "$(awk -v b="$base" 'BEGIN { print b / 1048576 }')" "$(div "$((full_rss * 1024))" "$base")"
 done
 echo

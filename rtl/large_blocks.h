@@ -2,8 +2,8 @@
 // blocks on transparent huge pages where the system offers them, so that filling an
 // array of hundreds of megabytes faults in a page per 2 MiB, not per 4 KiB. A freed block
 // is kept and handed out again (in parts, or joined with its neighbours) rather than
-// returned and taken anew; kept blocks go back to the system only when a request fits
-// none of them.
+// returned and taken anew; kept blocks go back to the system when a request fits none of
+// them, and the largest go back when they pass an eighth of the memory in use.
 #pragma once
 
 #include <cstddef>

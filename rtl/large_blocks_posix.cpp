@@ -49,9 +49,11 @@ class BlockPool {
       // process never holds more than its largest need.
       for (const auto& [at, length] : free_) munmap(at, length);
       free_.clear();
+      kept_ = 0;
       char* block = Map(size);
       if (block == nullptr) return nullptr;
       used_.emplace(block, size);
+      in_use_ += size;
       return block;
     }
     char* block = best->first;
@@ -59,6 +61,8 @@ class BlockPool {
     free_.erase(best);
     if (length > size) free_.emplace(block + size, length - size);
     used_.emplace(block, size);
+    kept_ -= size;
+    in_use_ += size;
     return block;
   }
 
@@ -72,6 +76,8 @@ class BlockPool {
     char* block = it->first;
     size_t length = it->second;
     used_.erase(it);
+    in_use_ -= length;
+    kept_ += length;
     // Join with free neighbours: a larger request can then take them together.
     const auto after = free_.find(block + length);
     if (after != free_.end()) {
@@ -88,6 +94,17 @@ class BlockPool {
       }
     }
     free_.emplace(block, length);
+    // Kept blocks count as the process's memory: beyond an eighth of what is in use, the
+    // largest go back, so that keeping them raises the peak by little.
+    while (kept_ > in_use_ / 8 && !free_.empty()) {
+      auto largest = free_.begin();
+      for (auto k = free_.begin(); k != free_.end(); ++k) {
+        if (k->second > largest->second) largest = k;
+      }
+      munmap(largest->first, largest->second);
+      kept_ -= largest->second;
+      free_.erase(largest);
+    }
     return true;
   }
 
@@ -109,6 +126,8 @@ class BlockPool {
   std::mutex mutex_;
   BlockMap used_;
   BlockMap free_;
+  size_t in_use_ = 0;  // bytes in used_
+  size_t kept_ = 0;    // bytes in free_
 };
 
 BlockPool& Pool() {
