@@ -9,6 +9,7 @@
 #endif
 
 #include "rtl/format.h"
+#include "rtl/os_error.h"
 #include "rtl/utf8.h"
 
 namespace rtl {
@@ -20,19 +21,19 @@ Exception::Exception(Text class_name, Text message)
 
 Text IoErrorMessage(int code) {
   switch (code) {
-    case 2:
+    case io_result::kFileNotFound:
       return u"Datei nicht gefunden";
-    case 3:
+    case io_result::kPathNotFound:
       return u"Ungültiger Dateiname";
-    case 4:
+    case io_result::kTooManyOpenFiles:
       return u"Zu viele geöffnete Dateien";
-    case 5:
+    case io_result::kAccessDenied:
       return u"Dateizugriff verweigert";
-    case 100:
+    case io_result::kReadBeyondEnd:
       return u"Versuch hinter dem Dateiende zu lesen";
-    case 101:
+    case io_result::kDiskWriteError:
       return u"Zu wenig Speicherplatz";
-    case 106:
+    case io_result::kInvalidInput:
       return u"Ungültige numerische Eingabe";
     default:
       return Format(u"E/A-Fehler %d", {code});

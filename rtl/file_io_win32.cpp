@@ -54,7 +54,8 @@ std::wstring WideName(TextView file_name) {
 
 std::string NativeFileName(TextView file_name) { return EncodeAnsi(file_name); }
 
-std::string ReadWholeFile(TextView file_name) {
+// The identity is not taken here: the Windows save does not compare it.
+std::string ReadWholeFile(TextView file_name, FileIdentity* /*identity*/) {
   // Others may read the word list while it is open, but not write it.
   FileHandle file(CreateFileW(WideName(file_name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -193,7 +194,7 @@ void WriteInPlace(TextView file_name, std::string_view bytes) {
 
 }  // namespace
 
-void WriteWholeFile(TextView file_name, std::string_view bytes) {
+void WriteWholeFile(TextView file_name, std::string_view bytes, const FileIdentity& /*read*/) {
   std::wstring target;
   switch (Examine(file_name, target)) {
     case Target::New:

@@ -9,23 +9,23 @@ namespace rtl {
 int IoResultFromOsError(int os_error) {
   switch (os_error) {
     case ENOENT:
-      return 2;
+      return io_result::kFileNotFound;
     case ENOTDIR:
-      return 3;
+      return io_result::kPathNotFound;
     case EMFILE:
     case ENFILE:
-      return 4;
+      return io_result::kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
-      return 5;
+      return io_result::kAccessDenied;
     case ENOSPC:
     case EDQUOT:
-      return 112;
+      return io_result::kDiskFull;
     case EPIPE:
-      return 109;
+      return io_result::kBrokenPipe;
     case EBADF:
-      return 105;
+      return io_result::kFileNotOpen;
     default:
       return os_error;
   }

@@ -12,7 +12,7 @@ namespace rtl {
 StdoutTarget OpenStdoutTarget() {
   StdoutTarget target;
   if (::fcntl(STDOUT_FILENO, F_GETFD) < 0) {
-    target.io_result = 105;
+    target.io_result = io_result::kFileNotOpen;
     return target;
   }
   target.terminal = ::isatty(STDOUT_FILENO) == 1;
