@@ -19,6 +19,8 @@
 namespace {
 
 using e2e::AfterBanner;
+using e2e::Entries;
+using e2e::ProgramIn;
 using e2e::TempDir;
 
 const std::string kBom = "\xEF\xBB\xBF";
@@ -42,15 +44,6 @@ std::string Completed(const std::string& in, const std::string& out, const std::
 std::string SaveFailed(const std::string& out) {
   return "Speichere Outdatei \"" + out + "\"...Fehler!\r\n" +
          "Es trat ein Fehler beim Speichern der Outdatei \"" + out + "\" auf!\r\n";
-}
-
-// The names in the folder, the run's own files aside: a temporary file left behind shows.
-std::set<std::string> Entries(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
 }
 
 // A list whose result file is large: `pairs` pairs that the default search finds.
@@ -214,22 +207,6 @@ TEST(AtomicSave, FullDiskKeepsTheEarlierResult) {
   const auto again = e2e::Run({.args = {"w.txt", "disk/out.txt"}, .cwd = dir.path()});
   EXPECT_EQ(0, again.exit_status) << again.out;
   EXPECT_EQ(std::set<std::string>{"out.txt"}, Entries(disk));
-}
-
-// The process of the binary under test whose working folder is `folder`, or 0.
-pid_t ProgramIn(const std::string& folder) {
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (std::filesystem::read_symlink(entry.path() / "cwd", ignored) != folder) continue;
-    if (std::filesystem::read_symlink(entry.path() / "exe", ignored) !=
-        std::filesystem::canonical(e2e::BinaryPath(), ignored)) {
-      continue;
-    }
-    return static_cast<pid_t>(std::stol(name));
-  }
-  return 0;
 }
 
 // SIGTERM while the result is being written, sent as soon as its temporary file shows in
