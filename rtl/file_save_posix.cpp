@@ -385,7 +385,10 @@ void WriteWholeFile(TextView file_name, std::string_view bytes, const FileIdenti
     }
     out.Reset(::open(native.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | create, 0666));
     error = out.get() < 0 ? errno : 0;
-    created = out.get() >= 0;
+    // Through a link the kernel may also have opened a file that came meanwhile: only an
+    // empty one counts as made here (removing an empty file on failure loses nothing).
+    struct stat made;
+    created = out.get() >= 0 && (!link || (::fstat(out.get(), &made) == 0 && made.st_size == 0));
     if (error == EEXIST) {  // came meanwhile: an existing file after all
       out.Reset(::open(native.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
       error = out.get() < 0 ? errno : 0;
