@@ -5,6 +5,9 @@
 #include "lib/qv_konsole.h"
 #include "rtl/diagnostics.h"
 #include "rtl/file_system.h"
+#ifdef _WIN32
+#include "rtl/file_system_win32.h"
+#endif
 #include "rtl/format.h"
 #include "rtl/standard_streams.h"
 #include "rtl/stdout_writer.h"
@@ -163,6 +166,11 @@ CheckOutcome CheckCommandLine() {
     return CheckOutcome::kRefused;
   }
   if (output_is_stream) return CheckOutcome::kRun;
+#ifdef _WIN32
+  // NUL, CON and \\.\ names lead to a device, which lies in no folder: it is written
+  // directly, as /dev/null is on POSIX.
+  if (!rtl::DevicePathOf(output).empty()) return CheckOutcome::kRun;
+#endif
   // A result that cannot be saved where it is named is refused before the list is
   // loaded and searched: a folder, or a name in a folder that does not exist.
   if (rtl::EntryKindOf(output) == rtl::EntryKind::Directory) {

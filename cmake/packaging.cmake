@@ -24,6 +24,8 @@ add_custom_target(lautdreher_docs ALL DEPENDS ${compressed_files})
 install(FILES ${compressed_dir}/lautdreher.1.gz DESTINATION share/man/man1 COMPONENT program)
 install(FILES README.md packaging/copyright ${compressed_dir}/changelog.gz
         DESTINATION ${LAUTDREHER_DOC_DIR} COMPONENT program)
+# The example list that the manual page's examples run on (Debian's place for examples).
+install(FILES data/beispiel.txt DESTINATION ${LAUTDREHER_DOC_DIR}/examples COMPONENT program)
 
 # The Debian package: `cpack -G DEB` in the build folder, or tools/package.sh.
 set(CPACK_GENERATOR DEB)

@@ -65,7 +65,7 @@ UINT CodePage() {
 }
 
 int CheckedLength(size_t size) {
-  if (size > static_cast<size_t>(INT_MAX)) throw EInOutError(8);
+  if (size > static_cast<size_t>(INT_MAX)) throw EInOutError(kIoTooLarge, kTooLargeReason);
   return static_cast<int>(size);
 }
 

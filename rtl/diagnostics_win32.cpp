@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <exception>
+
+#include "rtl/codepage.h"
 #include "rtl/diagnostics.h"
 
 namespace rtl {
@@ -7,6 +10,18 @@ namespace rtl {
 void WriteStderrBytes(const std::string& bytes) {
   const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
+  // A console shows bytes in its own output code page (an OEM one such as 850), not in
+  // the ANSI code page the line is in: it gets the line as UTF-16, so umlauts stay.
+  DWORD mode = 0;
+  if (GetFileType(err) == FILE_TYPE_CHAR && GetConsoleMode(err, &mode)) {
+    try {
+      const Text text = DecodeAnsi(bytes);
+      DWORD n = 0;
+      if (WriteConsoleW(err, text.data(), static_cast<DWORD>(text.size()), &n, nullptr)) return;
+    } catch (const std::exception&) {
+      // Not decodable: the bytes go out as they are.
+    }
+  }
   size_t done = 0;
   while (done < bytes.size()) {
     DWORD n = 0;

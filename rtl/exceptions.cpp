@@ -9,7 +9,6 @@
 #endif
 
 #include "rtl/format.h"
-#include "rtl/os_error.h"
 #include "rtl/utf8.h"
 
 namespace rtl {
@@ -21,19 +20,19 @@ Exception::Exception(Text class_name, Text message)
 
 Text IoErrorMessage(int code) {
   switch (code) {
-    case io_result::kFileNotFound:
+    case kIoFileNotFound:
       return u"Datei nicht gefunden";
-    case io_result::kPathNotFound:
+    case kIoPathNotFound:
       return u"Ungültiger Dateiname";
-    case io_result::kTooManyOpenFiles:
+    case kIoTooManyOpenFiles:
       return u"Zu viele geöffnete Dateien";
-    case io_result::kAccessDenied:
+    case kIoAccessDenied:
       return u"Dateizugriff verweigert";
-    case io_result::kReadBeyondEnd:
+    case kIoReadPastEnd:
       return u"Versuch hinter dem Dateiende zu lesen";
-    case io_result::kDiskWriteError:
+    case kIoDiskWrite:
       return u"Zu wenig Speicherplatz";
-    case io_result::kInvalidInput:
+    case kIoInvalidNumber:
       return u"Ungültige numerische Eingabe";
     default:
       return Format(u"E/A-Fehler %d", {code});

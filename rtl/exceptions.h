@@ -30,6 +30,27 @@ class Exception : public std::exception {
   std::string what_;
 };
 
+// I/O result codes that the program raises or names itself: the system's error codes on
+// Windows, onto which the POSIX layer maps errno (os_error.h).
+constexpr int kIoFileNotFound = 2;
+constexpr int kIoPathNotFound = 3;
+constexpr int kIoTooManyOpenFiles = 4;
+constexpr int kIoAccessDenied = 5;
+constexpr int kIoInvalidHandle = 6;
+constexpr int kIoTooLarge = 8;  // the word list's 2 GiB limit (the system's "not enough memory")
+constexpr int kIoWriteFault = 29;
+constexpr int kIoReadPastEnd = 100;
+constexpr int kIoDiskWrite = 101;
+constexpr int kIoNotOpenForOutput = 105;
+constexpr int kIoInvalidNumber = 106;
+constexpr int kIoBrokenPipe = 109;
+constexpr int kIoDiskFull = 112;
+
+// The reason for kIoTooLarge: the program's own words, since the system's text for its
+// code speaks of memory.
+inline constexpr char16_t kTooLargeReason[] =
+    u"Die Datei ist 2 GiB gro\u00DF oder gr\u00F6\u00DFer";
+
 // Standard output or a file could not be read or written. Code is the I/O result
 // (system error codes as the platform layer maps them).
 class EInOutError : public Exception {

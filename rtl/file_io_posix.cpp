@@ -20,8 +20,6 @@ namespace {
 // Word lists are held with 32-bit counts: 2 GiB and more is refused, never wrapped.
 constexpr uint64_t kMaxFileSize = (uint64_t{1} << 31) - 1;
 
-Text TooLarge() { return u"Die Datei ist 2 GiB gro\u00DF oder gr\u00F6\u00DFer"; }
-
 // A descriptor that the parent made non-blocking (node, Python) gives EAGAIN where a
 // blocking one would wait: wait for it, as a blocking one would.
 void WaitUntilReady(int fd, short events) {
@@ -60,7 +58,7 @@ std::string ReadWholeFile(TextView file_name, FileIdentity* identity) {
     throw EInOutError(IoResultFromOsError(error), SystemErrorText(error));
   }
   if (S_ISDIR(info.st_mode)) {
-    throw EFOpenError(file_name, io_result::kAccessDenied, SystemErrorText(EISDIR));
+    throw EFOpenError(file_name, kIoAccessDenied, SystemErrorText(EISDIR));
   }
   if (identity != nullptr) {
     *identity =
@@ -69,7 +67,7 @@ std::string ReadWholeFile(TextView file_name, FileIdentity* identity) {
   std::string bytes;
   if (S_ISREG(info.st_mode)) {
     if (static_cast<uint64_t>(info.st_size) > kMaxFileSize) {
-      throw EInOutError(io_result::kNotEnoughMemory, TooLarge());
+      throw EInOutError(kIoTooLarge, kTooLargeReason);
     }
     bytes.reserve(static_cast<size_t>(info.st_size));
   }
@@ -93,7 +91,7 @@ void ReadDescriptorToEnd(int fd, std::string& bytes) {
     }
     if (n == 0) break;
     if (bytes.size() + static_cast<size_t>(n) > kMaxFileSize) {
-      throw EInOutError(io_result::kNotEnoughMemory, TooLarge());
+      throw EInOutError(kIoTooLarge, kTooLargeReason);
     }
     bytes.append(chunk, static_cast<size_t>(n));
   }

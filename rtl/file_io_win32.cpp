@@ -1,3 +1,5 @@
+// Whole-file reading and writing on the Windows API. An earlier result is replaced with
+// ReplaceFileW, which keeps what the system stores with a file besides its bytes.
 // rand_s: the temporary file's unpredictable name.
 #define _CRT_RAND_S
 #include <stdlib.h>
@@ -8,7 +10,10 @@
 #include "rtl/codepage.h"
 #include "rtl/exceptions.h"
 #include "rtl/file_io.h"
+#include "rtl/file_system.h"
+#include "rtl/file_system_win32.h"
 #include "rtl/os_error.h"
+#include "rtl/os_error_win32.h"
 
 namespace rtl {
 namespace {
@@ -16,14 +21,9 @@ namespace {
 // Word lists are held with 32-bit counts: 2 GiB and more is refused, never wrapped.
 constexpr uint64_t kMaxFileSize = (uint64_t{1} << 31) - 1;
 
-int LastIoResult() { return IoResultFromOsError(static_cast<int>(GetLastError())); }
-
-// The system's last error, taken once, for both the code and the reason text.
-struct LastError {
-  DWORD code = GetLastError();
-  int IoResult() const { return IoResultFromOsError(static_cast<int>(code)); }
-  Text Reason() const { return SystemErrorText(static_cast<int>(code)); }
-};
+// A read-only result stays as it is, as a file the user may not write does on POSIX. The
+// system's words for the refusal ("access denied") would not say why.
+constexpr char16_t kReadOnlyReason[] = u"Die Datei ist schreibgesch\u00FCtzt";
 
 class FileHandle {
  public:
@@ -50,6 +50,16 @@ std::wstring WideName(TextView file_name) {
   return std::wstring(file_name.begin(), file_name.end());
 }
 
+[[noreturn]] void ThrowOpenError(TextView file_name, DWORD error) {
+  throw EFOpenError(file_name, IoResultFromOsError(static_cast<int>(error)),
+                    SystemErrorText(static_cast<int>(error)));
+}
+
+[[noreturn]] void ThrowCreateError(TextView file_name, DWORD error) {
+  throw EFCreateError(file_name, IoResultFromOsError(static_cast<int>(error)),
+                      SystemErrorText(static_cast<int>(error)));
+}
+
 }  // namespace
 
 std::string NativeFileName(TextView file_name) { return EncodeAnsi(file_name); }
@@ -59,26 +69,27 @@ std::string ReadWholeFile(TextView file_name, FileIdentity* /*identity*/) {
   // Others may read the word list while it is open, but not write it.
   FileHandle file(CreateFileW(WideName(file_name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) {
-    const LastError error;
-    throw EFOpenError(file_name, error.IoResult(), error.Reason());
-  }
-  LARGE_INTEGER size;
-  if (GetFileType(file.get()) == FILE_TYPE_DISK) {
-    if (!GetFileSizeEx(file.get(), &size)) throw EInOutError(LastIoResult());
-    if (static_cast<uint64_t>(size.QuadPart) > kMaxFileSize) throw EInOutError(8);
-  }
+  if (!file.valid()) ThrowOpenError(file_name, GetLastError());
   std::string bytes;
+  // A device (NUL, a pipe, a port) has no size: it is read as it comes.
+  if (GetFileType(file.get()) == FILE_TYPE_DISK) {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file.get(), &size)) throw LastIoError();
+    if (static_cast<uint64_t>(size.QuadPart) > kMaxFileSize) {
+      throw EInOutError(kIoTooLarge, kTooLargeReason);
+    }
+    bytes.reserve(static_cast<size_t>(size.QuadPart));
+  }
   // Read to the end rather than trusting the size: pipes and growing files have none.
   char chunk[1 << 16];
   for (;;) {
     DWORD n = 0;
     if (!ReadFile(file.get(), chunk, sizeof chunk, &n, nullptr)) {
       if (GetLastError() == ERROR_BROKEN_PIPE) break;  // a pipe's writer has gone: the end
-      throw EInOutError(LastIoResult());
+      throw LastIoError();
     }
     if (n == 0) break;
-    if (bytes.size() + n > kMaxFileSize) throw EInOutError(8);
+    if (bytes.size() + n > kMaxFileSize) throw EInOutError(kIoTooLarge, kTooLargeReason);
     bytes.append(chunk, n);
   }
   return bytes;
@@ -103,30 +114,48 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
   return true;
 }
 
-// What the result name leads to: nothing yet, a file on disk with a single name (then
-// `target` is its final path, links followed), or anything else (a device, a file with
-// further hard links, a folder), which is written in place.
-enum class Target { New, SingleFile, Other };
+// What the result's full path leads to, and how it is written.
+struct Target {
+  enum class Kind {
+    New,         // nothing yet: a temporary file moved into place
+    SingleFile,  // a file on disk with a single name: replaced with ReplaceFileW
+    ReadOnly,    // a file marked read-only: refused
+    Other,       // a device, a file with further hard links, a folder, a name that cannot
+                 // be examined: written in place (which gives the reason if that fails)
+  };
+  Kind kind = Kind::Other;
+  std::wstring path;     // the full path; for SingleFile the file's final path, links followed
+  DWORD attributes = 0;  // SingleFile: the file's attributes
+};
 
-Target Examine(TextView file_name, std::wstring& target) {
-  target = WideName(file_name);
-  FileHandle file(CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
+Target Examine(const std::wstring& full_path) {
+  Target target;
+  target.path = full_path;
+  FileHandle file(CreateFileW(full_path.c_str(), FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.valid()) {
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND ? Target::New : Target::Other;
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) target.kind = Target::Kind::New;
+    return target;
   }
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || info.nNumberOfLinks != 1) {
-    return Target::Other;
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return target;
   }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    target.kind = Target::Kind::ReadOnly;
+    return target;
+  }
+  // A replacement would part a file with further hard links from its other names.
+  if (info.nNumberOfLinks != 1) return target;
+  target.kind = Target::Kind::SingleFile;
+  target.attributes = info.dwFileAttributes;
   // A link as result name stays a link: the file it leads to is replaced.
   wchar_t final_path[32768];
   const DWORD n = GetFinalPathNameByHandleW(file.get(), final_path, 32768, FILE_NAME_NORMALIZED);
-  if (n > 0 && n < 32768) target.assign(final_path, n);
-  return Target::SingleFile;
+  if (n > 0 && n < 32768) target.path.assign(final_path, n);
+  return target;
 }
 
 std::wstring FolderOf(const std::wstring& path) {
@@ -135,78 +164,157 @@ std::wstring FolderOf(const std::wstring& path) {
   return path.substr(0, separator);
 }
 
-std::wstring UnpredictableSuffix() {
+// A name beside `path` that nobody can guess: ".<name>.<32 hex digits>".
+std::wstring UnpredictableNameBeside(const std::wstring& path) {
   static const wchar_t kDigits[] = L"0123456789abcdef";
-  std::wstring suffix;
+  const size_t separator = path.find_last_of(L"\\/");
+  std::wstring name = FolderOf(path) + L"\\." +
+                      (separator == std::wstring::npos ? path : path.substr(separator + 1)) + L".";
   for (int k = 0; k < 4; ++k) {
     unsigned int random = 0;
     if (rand_s(&random) != 0) random = GetTickCount() ^ (GetCurrentProcessId() << 16);
-    for (int j = 0; j < 8; ++j) suffix += kDigits[(random >> (4 * j)) & 15];
+    for (int j = 0; j < 8; ++j) name += kDigits[(random >> (4 * j)) & 15];
   }
-  return suffix;
+  return name;
 }
 
-// Writes the result into a new temporary file beside the target and moves it over the
-// target, writing through, so that the target is the earlier file or the whole new one.
-// False, having changed nothing, when the folder takes no new file.
-bool ReplaceWhole(TextView file_name, const std::wstring& target, bool existing,
-                  std::string_view bytes) {
-  const size_t separator = target.find_last_of(L"\\/");
-  const std::wstring base = separator == std::wstring::npos ? target : target.substr(separator + 1);
-  const std::wstring temporary = FolderOf(target) + L"\\." + base + L"." + UnpredictableSuffix();
+// Errors of ReplaceFileW that leave both files as they were and mean that the system
+// will not carry the earlier file's properties over to a new one here (a file system
+// without that service, a file the user may write but not delete): the result is then
+// written in place, which keeps all of them.
+bool ReplaceRefused(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_CALL_NOT_IMPLEMENTED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The attributes that belong to the file rather than to its contents.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+enum class Replaced { Done, InPlace, Failed };
+
+// Puts the written temporary file in the place of the earlier file `target`. ReplaceFileW
+// gives it the earlier file's attributes, security, streams and creation time. The
+// earlier file goes to a backup name meanwhile, so that a failure half-way leaves it
+// under one of its two names and never lost; the backup is removed once the new file is
+// in place. Failed sets `error`; the temporary file is then still there.
+Replaced ReplaceEarlier(const std::wstring& target, const std::wstring& temporary,
+                        DWORD earlier_attributes, DWORD& error) {
+  const std::wstring backup = UnpredictableNameBeside(target);
+  if (!ReplaceFileW(target.c_str(), temporary.c_str(), backup.c_str(), 0, nullptr, nullptr)) {
+    error = GetLastError();
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+      // The earlier file is at the backup name and the new one was not moved: the earlier
+      // one goes back. Should that fail too, it stays at the backup name, not deleted.
+      MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+    }
+    return ReplaceRefused(error) ? Replaced::InPlace : Replaced::Failed;
+  }
+  DeleteFileW(backup.c_str());
+  // Where ReplaceFileW does not carry the attributes over (wine's does not), the missing
+  // ones are set. A failure leaves the saved result without them, which is no reason to
+  // report the save as failed.
+  const DWORD now = GetFileAttributesW(target.c_str());
+  const DWORD wanted = now | (earlier_attributes & kKeptAttributes);
+  if (now != INVALID_FILE_ATTRIBUTES && wanted != now) {
+    SetFileAttributesW(target.c_str(), wanted);
+  }
+  return Replaced::Done;
+}
+
+// Writes the result into a new temporary file beside the target, then moves it into
+// place (a new file) or lets it replace the earlier file, so that the target is either
+// the earlier file or the whole new one. Gives false, having changed nothing, when the
+// result is to be written in place instead: the folder takes no new file, or the system
+// will not replace the earlier file. Raises on every other failure, after removing the
+// temporary file.
+bool ReplaceWhole(TextView file_name, const Target& target, std::string_view bytes) {
+  const bool existing = target.kind == Target::Kind::SingleFile;
+  const std::wstring temporary = UnpredictableNameBeside(target.path);
   FileHandle file(CreateFileW(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) {
     const DWORD error = GetLastError();
     if (existing && error == ERROR_ACCESS_DENIED) return false;
-    throw EFCreateError(file_name, IoResultFromOsError(static_cast<int>(error)),
-                        SystemErrorText(static_cast<int>(error)));
+    ThrowCreateError(file_name, error);
   }
   DWORD error = 0;
   if (!WriteAll(file.get(), bytes) || !FlushFileBuffers(file.get())) error = GetLastError();
   if (!file.Close() && error == 0) error = GetLastError();
-  if (error == 0 && !MoveFileExW(temporary.c_str(), target.c_str(),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    error = GetLastError();
+  if (error == 0) {
+    if (!existing) {
+      if (!MoveFileExW(temporary.c_str(), target.path.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = GetLastError();
+      }
+    } else {
+      switch (ReplaceEarlier(target.path, temporary, target.attributes, error)) {
+        case Replaced::Done:
+          return true;
+        case Replaced::InPlace:
+          DeleteFileW(temporary.c_str());
+          return false;
+        case Replaced::Failed:
+          break;
+      }
+    }
   }
   if (error != 0) {
     DeleteFileW(temporary.c_str());
-    throw EInOutError(IoResultFromOsError(static_cast<int>(error)),
-                      SystemErrorText(static_cast<int>(error)));
+    throw SystemIoError(error);
   }
   return true;
 }
 
-// Creates or truncates the file and writes it in place, shared with no other process
-// while it is written.
-void WriteInPlace(TextView file_name, std::string_view bytes) {
-  FileHandle file(CreateFileW(WideName(file_name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) {
-    const LastError error;
-    throw EFCreateError(file_name, error.IoResult(), error.Reason());
+// Opens the file (creating it when missing) or the device, truncates a file and writes
+// the bytes, shared with no other process while a file is written. Devices are opened for
+// writing only (CON takes no other access) and shared as devices are.
+void WriteInPlace(TextView file_name, std::string_view bytes, bool device) {
+  FileHandle file(device ? CreateFileW(WideName(file_name).c_str(), GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr)
+                         // OPEN_ALWAYS, not CREATE_ALWAYS: the latter refuses a hidden or system
+                         // file and sets the attributes anew.
+                         : CreateFileW(WideName(file_name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) ThrowCreateError(file_name, GetLastError());
+  if (GetFileType(file.get()) == FILE_TYPE_DISK && !SetEndOfFile(file.get())) {
+    throw LastIoError();
   }
-  if (!WriteAll(file.get(), bytes) || !file.Close()) {
-    const LastError error;
-    throw EInOutError(error.IoResult(), error.Reason());
-  }
+  if (!WriteAll(file.get(), bytes) || !file.Close()) throw LastIoError();
 }
 
 }  // namespace
 
 void WriteWholeFile(TextView file_name, std::string_view bytes, const FileIdentity& /*read*/) {
-  std::wstring target;
-  switch (Examine(file_name, target)) {
-    case Target::New:
-      if (ReplaceWhole(file_name, target, false, bytes)) return;
+  // NUL, CON and \\.\ names are written directly, as /dev/null is on POSIX.
+  if (!DevicePathOf(file_name).empty()) {
+    WriteInPlace(file_name, bytes, true);
+    return;
+  }
+  // The full path puts the temporary file in the target's own folder, whatever the name
+  // says: a drive-relative T:dz.out, "..", forward slashes.
+  const Text full_path = ExpandFileName(file_name);
+  const Target target = Examine(WideName(full_path));
+  switch (target.kind) {
+    case Target::Kind::New:
+    case Target::Kind::SingleFile:
+      if (ReplaceWhole(file_name, target, bytes)) return;
       break;
-    case Target::SingleFile:
-      if (ReplaceWhole(file_name, target, true, bytes)) return;
-      break;
-    case Target::Other:
+    case Target::Kind::ReadOnly:
+      throw EFCreateError(file_name, kIoAccessDenied, kReadOnlyReason);
+    case Target::Kind::Other:
       break;
   }
-  WriteInPlace(file_name, bytes);
+  WriteInPlace(file_name, bytes, false);
 }
 
 }  // namespace rtl

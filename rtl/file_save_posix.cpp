@@ -399,7 +399,7 @@ void WriteWholeFile(TextView file_name, std::string_view bytes, const FileIdenti
   if (::fstat(out.get(), &info) != 0) FailWriting(errno);
   if (read.known && static_cast<uint64_t>(info.st_dev) == read.device &&
       static_cast<uint64_t>(info.st_ino) == read.file) {
-    throw EFCreateError(file_name, io_result::kAccessDenied, SameAsTheList());
+    throw EFCreateError(file_name, kIoAccessDenied, SameAsTheList());
   }
   if (created) {
     // Written under the same guard as a temporary file: a failure or a terminating signal

@@ -1,10 +1,13 @@
 // File-system queries on the Windows API: attributes, the directory search, the system's
 // full-path function and file identities.
+#include "rtl/file_system_win32.h"
+
 #include <windows.h>
 
 #include <string>
 
 #include "rtl/file_system.h"
+#include "rtl/text.h"
 
 namespace rtl {
 namespace {
@@ -30,6 +33,20 @@ EntryKind EntryKindOf(TextView name) {
 
 bool FileExists(TextView name) {
   const std::wstring wide = Wide(name);
+  if (!DevicePathOf(name).empty()) {
+    // A device has no attributes to read everywhere (\\.\NUL has none): it exists
+    // unless the system knows no such device. Nothing is read or written here.
+    const HANDLE device =
+        CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (device != INVALID_HANDLE_VALUE) {
+      CloseHandle(device);
+      return true;
+    }
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND &&
+           error != ERROR_INVALID_NAME && error != ERROR_BAD_NETPATH;
+  }
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
@@ -110,6 +127,28 @@ Text ExpandFileName(TextView name) {
     }
     buffer.resize(n);
   }
+}
+
+Text DevicePathOf(TextView name) {
+  if (name.empty()) return Text();
+  Text full = ExpandFileName(name);
+  if (full.size() > 4 && full.compare(0, 4, u"\\\\.\\") == 0) return full;
+  return Text();
+}
+
+bool DeviceLooksLikeFile(TextView name, TextView device_path) {
+  if (name.size() >= 4 && (name.substr(0, 4) == u"\\\\.\\" || name.substr(0, 4) == u"//./")) {
+    return false;  // written in the device namespace: a device on purpose
+  }
+  // The system drops a trailing colon and blanks from a device name (NUL:, "CON ").
+  size_t end = name.size();
+  while (end > 0 && (name[end - 1] == u':' || name[end - 1] == u' ')) --end;
+  const TextView trimmed = name.substr(0, end);
+  const size_t start = trimmed.find_last_of(u"\\/:");
+  const TextView last = start == TextView::npos ? trimmed : trimmed.substr(start + 1);
+  const size_t separator = device_path.find_last_of(u'\\');
+  const TextView device = device_path.substr(separator == TextView::npos ? 0 : separator + 1);
+  return OrdinalCompare(last, device) != 0;
 }
 
 Text FolderOfName(TextView name) {

@@ -1,7 +1,8 @@
 // File-system queries on the Windows API, in a fixture folder.
-#include <windows.h>
+#include "rtl/file_system_win32.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <fstream>
@@ -68,8 +69,8 @@ TEST_F(FileSystemWin32, KindsExistenceAndSizes) {
 }
 
 TEST_F(FileSystemWin32, AFileHeldByAnotherProcessStillExists) {
-  const HANDLE held = CreateFileW((dir_ / "one.txt").wstring().c_str(), GENERIC_WRITE, 0,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE held = CreateFileW((dir_ / "one.txt").wstring().c_str(), GENERIC_WRITE, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, held);
   EXPECT_TRUE(FileExists(Name(L"one.txt")));
   EXPECT_EQ(1, FileSize(Name(L"one.txt")));
@@ -107,6 +108,38 @@ TEST_F(FileSystemWin32, SameFileComparesIdentitiesNotNames) {
   EXPECT_FALSE(SameFile(one, Name(L"other.txt")));
   EXPECT_FALSE(SameFile(one, Name(L"missing")));
   EXPECT_FALSE(SameFile(Name(L"missing"), Name(L"missing")));
+}
+
+// Reserved names lead to devices, which exist without attributes of their own. Whether
+// nul.txt does depends on the system (wine and older Windows versions map it, newer ones
+// need not), so only the pairing of the two answers is checked for it.
+TEST_F(FileSystemWin32, DeviceNames) {
+  struct Case {
+    const char16_t* name;
+    const char16_t* device;  // as DevicePathOf gives it, letter case aside
+    bool looks_like_file;
+  } cases[] = {
+      {u"NUL", u"\\\\.\\NUL", false},  {u"nul:", u"\\\\.\\nul", false},
+      {u"CON", u"\\\\.\\CON", false},  {u"\\\\.\\NUL", u"\\\\.\\NUL", false},
+      {u"one.txt", u"", false},        {u"sub", u"", false},
+      {u"missing\\x.txt", u"", false},
+  };
+  for (const Case& c : cases) {
+    const Text device = DevicePathOf(c.name);
+    EXPECT_EQ(0, OrdinalCompare(c.device, device))
+        << TextToUtf8(c.name) << " " << TextToUtf8(device);
+    if (!device.empty()) {
+      EXPECT_EQ(c.looks_like_file, DeviceLooksLikeFile(c.name, device)) << TextToUtf8(c.name);
+    }
+  }
+  EXPECT_TRUE(FileExists(u"\\\\.\\NUL"));
+  EXPECT_TRUE(FileExists(u"NUL"));
+  EXPECT_FALSE(FileExists(u"\\\\.\\KeinGeraet"));
+  const Text nul_txt = DevicePathOf(u"nul.txt");
+  if (!nul_txt.empty()) {
+    EXPECT_TRUE(DeviceLooksLikeFile(u"nul.txt", nul_txt));
+    EXPECT_TRUE(DeviceLooksLikeFile(u"daten\\NUL.txt", nul_txt));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "rtl/codepage.h"
+#include "rtl/exceptions.h"
 #include "rtl/os_error.h"
 
 namespace rtl {
@@ -9,23 +10,23 @@ namespace rtl {
 int IoResultFromOsError(int os_error) {
   switch (os_error) {
     case ENOENT:
-      return io_result::kFileNotFound;
+      return kIoFileNotFound;
     case ENOTDIR:
-      return io_result::kPathNotFound;
+      return kIoPathNotFound;
     case EMFILE:
     case ENFILE:
-      return io_result::kTooManyOpenFiles;
+      return kIoTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
-      return io_result::kAccessDenied;
+      return kIoAccessDenied;
     case ENOSPC:
     case EDQUOT:
-      return io_result::kDiskFull;
+      return kIoDiskFull;
     case EPIPE:
-      return io_result::kBrokenPipe;
+      return kIoBrokenPipe;
     case EBADF:
-      return io_result::kFileNotOpen;
+      return kIoNotOpenForOutput;
     default:
       return os_error;
   }

@@ -1,4 +1,4 @@
-#include <windows.h>
+#include "rtl/os_error_win32.h"
 
 #include "rtl/os_error.h"
 
@@ -10,6 +10,7 @@ int IoResultFromOsError(int os_error) { return os_error; }
 
 Text SystemErrorText(int os_error) {
   wchar_t* buffer = nullptr;
+  // Language 0: the user's language where the system has the text in it, else English.
   const DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, static_cast<DWORD>(os_error), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
@@ -20,7 +21,16 @@ Text SystemErrorText(int os_error) {
   while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' ')) {
     text.pop_back();
   }
+  // A code the system has no words for is still named as what it is.
+  if (text.empty()) text = u"Systemfehler " + IntToText(os_error);
   return text;
 }
+
+EInOutError SystemIoError(DWORD code) {
+  const int os_error = static_cast<int>(code);
+  return EInOutError(IoResultFromOsError(os_error), SystemErrorText(os_error));
+}
+
+EInOutError LastIoError() { return SystemIoError(GetLastError()); }
 
 }  // namespace rtl

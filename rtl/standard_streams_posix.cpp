@@ -87,7 +87,7 @@ std::string ReadStandardInput() {
 }
 
 void WriteResultStream(std::string_view bytes) {
-  if (g_result_fd < 0) throw EInOutError(io_result::kFileNotOpen);
+  if (g_result_fd < 0) throw EInOutError(kIoNotOpenForOutput);
   const int error = WriteDescriptor(g_result_fd, bytes);
   if (error != 0) throw EInOutError(IoResultFromOsError(error), SystemErrorText(error));
 }

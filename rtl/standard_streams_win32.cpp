@@ -5,6 +5,7 @@
 
 #include "rtl/exceptions.h"
 #include "rtl/os_error.h"
+#include "rtl/os_error_win32.h"
 #include "rtl/standard_streams.h"
 
 namespace rtl {
@@ -66,8 +67,6 @@ bool NamesHandle(TextView name, HANDLE stream) {
          of_file.id_high == of_stream.id_high;
 }
 
-int LastIoResult() { return IoResultFromOsError(static_cast<int>(GetLastError())); }
-
 }  // namespace
 
 bool NamesStandardInput(TextView name) { return NamesHandle(name, GetStdHandle(STD_INPUT_HANDLE)); }
@@ -93,17 +92,17 @@ void DivertConsoleToStandardError() {
 
 std::string ReadStandardInput() {
   const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-  if (!Usable(in)) throw EInOutError(6);  // ERROR_INVALID_HANDLE
+  if (!Usable(in)) throw SystemIoError(ERROR_INVALID_HANDLE);
   std::string bytes;
   char chunk[1 << 16];
   for (;;) {
     DWORD n = 0;
     if (!ReadFile(in, chunk, sizeof chunk, &n, nullptr)) {
       if (GetLastError() == ERROR_BROKEN_PIPE) break;  // a pipe's writer has gone: the end
-      throw EInOutError(LastIoResult());
+      throw LastIoError();
     }
     if (n == 0) break;
-    if (bytes.size() + n > kMaxTextSize) throw EInOutError(8);
+    if (bytes.size() + n > kMaxTextSize) throw EInOutError(kIoTooLarge, kTooLargeReason);
     bytes.append(chunk, n);
   }
   return bytes;
@@ -111,16 +110,17 @@ std::string ReadStandardInput() {
 
 void WriteResultStream(std::string_view bytes) {
   const HANDLE out = ResultHandle();
-  if (!Usable(out)) throw EInOutError(105);
+  // The system's text for the code 105 speaks of semaphores: the program's own words.
+  if (!Usable(out)) throw EInOutError(kIoNotOpenForOutput, u"Die Standardausgabe ist geschlossen");
   size_t done = 0;
   while (done < bytes.size()) {
     const size_t rest = bytes.size() - done;
     const DWORD chunk = rest > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(rest);
     DWORD n = 0;
     if (!WriteFile(out, bytes.data() + done, chunk, &n, nullptr)) {
-      throw EInOutError(LastIoResult());
+      throw LastIoError();
     }
-    if (n == 0) throw EInOutError(29);  // ERROR_WRITE_FAULT: no progress
+    if (n == 0) throw SystemIoError(ERROR_WRITE_FAULT);  // no progress
     done += n;
   }
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "rtl/codepage.h"
+#include "rtl/exceptions.h"
 #include "rtl/file_io_posix.h"
 #include "rtl/os_error.h"
 #include "rtl/stdout_writer.h"
@@ -13,7 +14,7 @@ namespace rtl {
 StdoutTarget OpenStdoutTarget() {
   StdoutTarget target;
   if (::fcntl(STDOUT_FILENO, F_GETFD) < 0) {
-    target.io_result = io_result::kFileNotOpen;
+    target.io_result = kIoNotOpenForOutput;
     return target;
   }
   target.terminal = ::isatty(STDOUT_FILENO) == 1;

@@ -2,6 +2,7 @@
 
 #include "rtl/codepage.h"
 #include "rtl/codepage_win32.h"
+#include "rtl/exceptions.h"
 #include "rtl/os_error.h"
 #include "rtl/stdout_writer.h"
 
@@ -19,7 +20,7 @@ StdoutTarget OpenStdoutTarget() {
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   const DWORD type = GetFileType(out);
   if (type == FILE_TYPE_UNKNOWN) {
-    target.io_result = 105;
+    target.io_result = kIoNotOpenForOutput;
     return target;
   }
   target.terminal = type == FILE_TYPE_CHAR;
@@ -40,7 +41,7 @@ int WriteStdoutTarget(const char* data, size_t size) {
     if (!WriteFile(out, data + done, static_cast<DWORD>(size - done), &n, nullptr)) {
       return IoResultFromOsError(static_cast<int>(GetLastError()));
     }
-    if (n == 0) return 29;  // ERROR_WRITE_FAULT: no progress
+    if (n == 0) return kIoWriteFault;  // no progress
     done += n;
   }
   return 0;

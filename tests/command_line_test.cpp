@@ -270,7 +270,7 @@ TEST(HelpScreen, PagesOnARealTerminalAndContinuesOnAKey) {
     EXPECT_EQ("", window.ExitStatus());
 
     window.SendKey("Enter");
-    window.WaitFor([&](const std::vector<std::string>&) { return !window.ExitStatus().empty(); });
+    window.WaitForExit();
     EXPECT_EQ(c.status, window.ExitStatus()) << c.args;
     const std::string help_end = prompt +
                                  "\n"

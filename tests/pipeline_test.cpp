@@ -274,8 +274,7 @@ TEST(Pipeline, EscapeAbortsARunWhoseListComesFromStandardInput) {
   std::vector<std::string> screen = window.WaitFor(shows("Lade Indatei \"-\"..."));
   ASSERT_TRUE(shows("Lade Indatei \"-\"...")(screen)) << e2e::Lines(screen);
   window.SendKey("Escape");
-  screen =
-      window.WaitFor([&](const std::vector<std::string>&) { return !window.ExitStatus().empty(); });
+  screen = window.WaitForExit();
   EXPECT_EQ("130\n", window.ExitStatus()) << e2e::Lines(screen);
   EXPECT_NE(std::string::npos,
             e2e::Lines(screen).find("Lade Indatei \"-\"...OK.\nSuche W\u00f6rter...Abbruch.\n"

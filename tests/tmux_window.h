@@ -14,6 +14,12 @@
 
 namespace e2e {
 
+inline std::string Lines(const std::vector<std::string>& rows) {
+  std::string text;
+  for (const std::string& row : rows) text += row + "\n";
+  return text;
+}
+
 // A tmux server of the test's own (its socket in a private folder) with one window of 80 x `rows`
 // and no status line, running `command` in `folder`; the window stays after the command ended.
 class TmuxWindow {
@@ -47,6 +53,15 @@ class TmuxWindow {
     return bytes.str();
   }
 
+  // Waits up to five seconds for the program's end and gives the screen after it. The
+  // exit status file can come before tmux has drawn the program's last output; tmux's note
+  // that the pane's shell ended comes after everything the pane wrote.
+  std::vector<std::string> WaitForExit() {
+    return WaitFor([&](const std::vector<std::string>& screen) {
+      return !ExitStatus().empty() && Lines(screen).find("Pane is dead") != std::string::npos;
+    });
+  }
+
   // Waits up to five seconds for `done`; gives the last screen.
   template <typename Predicate>
   std::vector<std::string> WaitFor(Predicate done) {
@@ -77,11 +92,5 @@ class TmuxWindow {
   std::string folder_;
   TempDir config_;  // the configuration and the server's socket
 };
-
-inline std::string Lines(const std::vector<std::string>& rows) {
-  std::string text;
-  for (const std::string& row : rows) text += row + "\n";
-  return text;
-}
 
 }  // namespace e2e

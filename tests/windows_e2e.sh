@@ -14,7 +14,10 @@ if [[ -n "$linux" && ! -x "$linux" ]]; then
 fi
 
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+mapped_drive=""  # a drive letter this script maps in the prefix, removed at the end
+other_disk=""    # a folder on another file system than $work, removed at the end
+trap 'rm -rf "$work"; if [[ -n "$mapped_drive" ]]; then rm -f "$mapped_drive"; fi
+      if [[ -n "$other_disk" ]]; then rm -rf "$other_disk"; fi' EXIT
 passed=0
 failed=0
 current=""
@@ -82,6 +85,32 @@ expect_status() {
 }
 expect_missing() {
   if [[ ! -e "$dir/$1" ]]; then ok; else fail "$1 exists"; fi
+}
+# expect_reason LINE: standard error holds this line (UTF-8 here; the .exe writes it in the
+# ANSI code page).
+expect_reason() {
+  if iconv -f CP1252 -t UTF-8 "$dir.err" | tr -d '\r' | grep -qxF -- "$1"; then ok; else
+    fail "line on standard error: $1" "$dir.err"
+  fi
+}
+# expect_words PREFIX: standard error has a line PREFIX + a reason in words, as the system
+# words it in this wine (letters, blanks, stops; never a bare number).
+expect_words() {
+  local line
+  line="$(iconv -f CP1252 -t UTF-8 "$dir.err" | tr -d '\r' | grep -F -- "$1" | head -n 1)"
+  if [[ -n "$line" && "${line#"$1"}" =~ ^[[:alpha:]][[:alpha:][:space:].,-]*$ ]]; then ok; else
+    fail "a reason in words after: $1" "$dir.err"
+  fi
+}
+# expect_entries FOLDER "NAME NAME ": the folder holds exactly these entries.
+expect_entries() {
+  local entries
+  entries="$(cd "$1" && ls -A | tr '\n' ' ')"
+  if [[ "$entries" == "$2" ]]; then ok; else fail "entries of ${1#"$work/"}: $entries"; fi
+}
+# attributes NAME: the attribute letters (A, H, R, S) wine's attrib shows for $dir/NAME.
+attributes() {
+  (cd "$dir" && wine attrib "$1" 2>/dev/null) | tr -d '\r' | sed -E 's/[A-Za-z]:\\.*//; s/ //g'
 }
 # same_as_linux INPUT OUTPUT: the Linux build writes the same result file bytes.
 same_as_linux() {
@@ -224,6 +253,50 @@ Lade Indatei "w.txt"...Fehler!
 Es trat ein Fehler beim Laden der Indatei "w.txt" auf!
 '
 expect_missing w.out
+expect_reason 'lautdreher: Indatei "w.txt": Ungültige UTF-8-Bytefolge'
+
+# Reasons on standard error are words, never a bare number: the program's own sentence
+# where it has one, else the system's text in the user's language.
+start reason-list-too-large
+truncate -s 2G "$dir/big.txt"  # sparse: no disk space taken
+run_exe big.txt w.out
+expect_status 1
+expect_reason 'lautdreher: Indatei "big.txt": Die Datei ist 2 GiB groß oder größer'
+expect_missing w.out
+rm -f "$dir/big.txt"
+
+start reason-reader-gone
+printf 'Rabe\nReba\n' >"$dir/w.txt"
+# The reader has long gone when the result is written, after the program's start.
+(cd "$dir" && { wine "$exe" w.txt - 2>"$dir.err"; echo "$?" >"$dir.status"; } | :)
+status="$(cat "$dir.status")"
+expect_status 1
+expect_words 'lautdreher: Outdatei "-": '
+
+start reason-full-standard-output
+printf 'Rabe\nReba\n' >"$dir/w.txt"
+(cd "$dir" && wine "$exe" w.txt - >/dev/full 2>"$dir.err")
+status=$?
+expect_status 1
+expect_words 'lautdreher: Outdatei "-": '
+# The same in German: the system's text in the user's language.
+(cd "$dir" && LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 wine "$exe" w.txt - >/dev/full 2>"$dir.err")
+expect_reason 'lautdreher: Outdatei "-": Datenträger voll.'
+
+start reason-closed-standard-input
+(cd "$dir" && wine "$exe" - w.out <&- >"$dir.out" 2>"$dir.err")
+status=$?
+expect_status 1
+expect_words 'lautdreher: Indatei "-": '
+expect_missing w.out
+
+# A UTF-8 list without a mark is read in the ANSI code page (1252 here): the warning
+# advises a byte-order mark, since no setting of the session changes that code page.
+start utf8-list-advice
+printf 'K\xC3\xA4se\r\nR\xC3\xBCbe\r\n' >"$dir/w.txt"
+run_exe w.txt w.out
+expect_status 0
+expect_reason 'lautdreher: Warnung: Die Indatei "w.txt" sieht nach UTF-8 aus, Windows liest sie aber in der ANSI-Codepage 1252; Umlaute werden falsch gelesen. Abhilfe: die Liste mit Byte-Order-Mark speichern, als UTF-8 mit BOM oder als UTF-16.'
 
 # A result in a folder that does not exist is refused before the list is loaded.
 start output-folder-missing
@@ -263,6 +336,101 @@ if mount -t tmpfs -o size=64k tmpfs "$dir/disk" 2>/dev/null; then
 else
   echo "skipped: no tmpfs can be mounted here"
 fi
+# What the system keeps with a file besides its bytes stays: a hidden system file is
+# replaced and stays hidden and a system file.
+start hidden-result
+printf 'Rabe\nReba\n' >"$dir/w.txt"
+printf 'alte Ergebnisse\r\n' >"$dir/w.out"
+(cd "$dir" && wine attrib +h w.out && wine attrib +s w.out) >/dev/null 2>&1
+run_exe w.txt w.out
+expect_status 0
+expect_bytes "result" "$dir/w.out" 'Rabe \t Reba\r\n\r\nAnalysiert: 2 | Gefunden: 1\r\n'
+if [[ "$(attributes w.out)" == *S*H* ]]; then ok; else fail "attributes: $(attributes w.out)"; fi
+expect_entries "$dir" "w.out w.txt "
+
+# A read-only result is refused like a file the user may not write on Linux: status 1,
+# the file as it was, the reason in words; no temporary file is left.
+start read-only-result
+printf 'Rabe\nReba\n' >"$dir/w.txt"
+printf 'alte Ergebnisse\r\n' >"$dir/w.out"
+(cd "$dir" && wine attrib +r w.out) >/dev/null 2>&1
+run_exe w.txt w.out
+expect_status 1
+tail -n 2 "$dir.out" >"$dir.tail"
+expect_bytes "transcript end" "$dir.tail" 'Speichere Outdatei "w.out"...Fehler!\r\nEs trat ein Fehler beim Speichern der Outdatei "w.out" auf!\r\n'
+expect_reason 'lautdreher: Outdatei "w.out": Die Datei ist schreibgeschützt'
+expect_bytes "earlier file" "$dir/w.out" 'alte Ergebnisse\r\n'
+if [[ "$(attributes w.out)" == *R* ]]; then ok; else fail "attributes: $(attributes w.out)"; fi
+expect_entries "$dir" "w.out w.txt "
+
+# A drive-relative name on a second drive: T: is mapped in the prefix to a folder on
+# another file system (a rename from the current folder to there fails), the current
+# folder is on Z:. The result lands in the current folder of T: (its root) and its
+# temporary file is made there too; a second run replaces it there.
+start drive-relative-name
+drive="${WINEPREFIX:-$HOME/.wine}/dosdevices/t:"
+other_disk="$(mktemp -d -p /dev/shm 2>/dev/null)"
+if [[ -n "$other_disk" && "$(stat -c %d "$other_disk")" == "$(stat -c %d "$work")" ]]; then
+  echo "note: $current: /dev/shm is on the file system of $work; T: is a folder there"
+fi
+if [[ -e "$drive" || -L "$drive" ]]; then
+  echo "skipped: $current: the prefix has a drive T: already"
+else
+  laufwerk="${other_disk:-$dir/laufwerk}"
+  mkdir -p "$laufwerk"
+  ln -s "$laufwerk" "$drive" && mapped_drive="$drive"
+  printf 'Rabe\nReba\n' >"$dir/w.txt"
+  run_exe w.txt T:dz.out
+  expect_status 0
+  expect_bytes "result" "$laufwerk/dz.out" 'Rabe \t Reba\r\n\r\nAnalysiert: 2 | Gefunden: 1\r\n'
+  printf 'Ober\nEbor\n' >"$dir/w.txt"
+  run_exe w.txt T:dz.out
+  expect_status 0
+  expect_bytes "replaced result" "$laufwerk/dz.out" 'Ebor \t Ober\r\n\r\nAnalysiert: 2 | Gefunden: 1\r\n'
+  expect_entries "$laufwerk" "dz.out "
+  expect_entries "$dir" "$([[ -z "$other_disk" ]] && echo "laufwerk ")w.txt "
+  rm -f "$drive"
+  mapped_drive=""
+fi
+
+# Devices are written directly, as /dev/null on Linux: NUL in its spellings takes the
+# result, nothing is created in the folder, and nothing needs a warning.
+for name in NUL nul: '\\.\NUL'; do
+  start "device-output-${name//[^A-Za-z]/_}"
+  printf 'Rabe\nReba\n' >"$dir/w.txt"
+  run_exe w.txt "$name"
+  expect_status 0
+  expect_transcript "Indatei: \"w.txt\"
+Outdatei: \"$name\"
+
+Lade Indatei \"w.txt\"...OK.
+Suche Wörter...0,00%0.00% (0)OK.
+Speichere Outdatei \"$name\"...OK.
+
+Analysiert: 2 | Gefunden: 1
+"
+  expect_entries "$dir" "w.txt "
+  if [[ ! -s "$dir.err" ]]; then ok; else fail "standard error" "$dir.err"; fi
+done
+# A device as word list is read as such: an empty list.
+start device-input
+run_exe '\\.\NUL' w.out
+expect_status 0
+expect_bytes "result" "$dir/w.out" 'Analysiert: 0 | Gefunden: 0\r\n'
+if [[ ! -s "$dir.err" ]]; then ok; else fail "standard error" "$dir.err"; fi
+# Wine, like older Windows versions, maps a reserved name with an extension to the
+# device as well: the user, who gave a file name, is told.
+start device-behind-file-names
+printf 'Rabe\nReba\n' >"$dir/w.txt"
+run_exe nul.txt w.out
+expect_status 0
+expect_bytes "result" "$dir/w.out" 'Analysiert: 0 | Gefunden: 0\r\n'
+expect_reason 'lautdreher: Warnung: Windows liest die Indatei "nul.txt" vom Gerät \\.\nul, nicht aus einer Datei; die Liste ist leer.'
+run_exe w.txt nul.txt
+expect_status 0
+expect_reason 'lautdreher: Warnung: Windows schreibt die Outdatei "nul.txt" auf das Gerät \\.\nul, nicht in eine Datei.'
+expect_entries "$dir" "w.out w.txt "
+
 # Umlauts and blanks in names reach the program whole through the raw command line.
 start names-with-umlauts-and-blanks
 printf '\xEF\xBB\xBFRabe\nReba\n' >"$dir/Wörter.txt"
@@ -275,7 +443,8 @@ printf 'Rabe\nReba\n' >"$dir/w.txt"
 (cd "$dir" && wine "$exe" w.txt w.out >/dev/full 2>"$dir.err")
 status=$?
 expect_status 1
-if grep -q 'EInOutError: E/A-Fehler 112' "$dir.err"; then ok; else fail "report" "$dir.err"; fi
+# The top-level report: the system's number, the line ended by CR LF as on Windows.
+expect_bytes "report" "$dir.err" 'Laufzeitfehler: EInOutError: E/A-Fehler 112\r\n'
 
 # The command-line checks. "/" is only ever a switch character here: a name written with
 # forward slashes is cut into switches even when it names a file (the Linux build keeps

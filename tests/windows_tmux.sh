@@ -10,7 +10,7 @@ unit_tests="$(realpath "$2")"
 work="$(mktemp -d)"
 base="lautdreher-windows-$$"  # one tmux server per scenario, each started afresh
 socket="$base-run"
-trap 'for s in run escape help unit; do tmux -L "$base-$s" kill-server 2>/dev/null; done
+trap 'for s in run escape help con reason unit; do tmux -L "$base-$s" kill-server 2>/dev/null; done
       rm -rf "$work"' EXIT
 passed=0
 failed=0
@@ -119,6 +119,30 @@ check "the whole help with two prompts" \
   "[[ \$(grep -c 'Taste' <<<\"\$screen\") == 2 ]] &&
    grep -A1 'Taste' <<<\"\$screen\" | tail -1 | grep -q '^/T          =  Schreibt nur die Paare' &&
    grep -A3 'Taste' <<<\"\$screen\" | tail -1 | grep -q '^Beispiel: lautdreher.exe words.txt words.out'"
+
+# CON as Outdatei: the result goes to the console directly, between the save line and its
+# "OK.", and no file is made.
+tmux -L "$socket" kill-server 2>/dev/null
+socket="$base-con"
+printf 'Rabe\r\nReba\r\n' >"$work/zwei.txt"
+tmux -L "$socket" new-session -d -x 100 -y 30 \
+  "cd '$work' && wine '$exe' zwei.txt CON; echo EXIT=\$?; sleep 600"
+check "a run with CON as Outdatei ends with status 0" "wait_for '^EXIT=0 *$' 60"
+check "the result shows on the console" \
+  "grep -A3 '^Speichere Outdatei \"CON\"\.\.\.Rabe' <<<\"\$screen\" | tail -1 | grep -q '^OK\. *$'"
+check "no file CON" "[[ -z \"\$(cd '$work' && ls -A | grep -i '^con')\" ]]"
+
+# A reason on the console keeps its umlauts: a read-only Outdatei is refused, and the line
+# on standard error, which the console shows in its own code page, reads as written.
+tmux -L "$socket" kill-server 2>/dev/null
+socket="$base-reason"
+printf 'alt\r\n' >"$work/geschuetzt.out"
+chmod a-w "$work/geschuetzt.out"  # wine shows a file without write permission as read-only
+tmux -L "$socket" new-session -d -x 100 -y 30 \
+  "cd '$work' && wine '$exe' zwei.txt geschuetzt.out; echo EXIT=\$?; sleep 600"
+check "the read-only Outdatei is refused with status 1" "wait_for '^EXIT=1 *$' 60"
+check "its reason in words, umlaut included" \
+  "grep -Eq '^lautdreher: Outdatei \"geschuetzt\.out\": Die Datei ist schreibgeschützt *$' <<<\"\$screen\""
 
 # The console module's unit tests on a real console: a screen buffer of their own, key
 # events written into the console's input queue.

@@ -20,7 +20,10 @@ fail() {
 }
 
 echo "== package"
-deb="$(bash "$root/tools/package.sh" "$package_build" | tail -n 1)"
+mapfile -t built < <(bash "$root/tools/package.sh" "$package_build" | tail -n 2)
+deb="${built[0]}"
+[[ "${built[1]}" == "$package_build/lautdreher-"*"-win64.zip" && -f "${built[1]}" ]] ||
+  fail "tools/package.sh did not name the Windows zip: ${built[1]:-}"
 arch="$(dpkg --print-architecture)"
 version="$(sed -n 's/^project(Lautdreher VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
 [[ "$(basename "$deb")" == "lautdreher_${version}_${arch}.deb" ]] ||
@@ -30,6 +33,7 @@ version="$(sed -n 's/^project(Lautdreher VERSION \([0-9.]*\).*/\1/p' "$root/CMak
 expected_files="-rw-r--r-- ./usr/share/doc/lautdreher/README.md
 -rw-r--r-- ./usr/share/doc/lautdreher/changelog.gz
 -rw-r--r-- ./usr/share/doc/lautdreher/copyright
+-rw-r--r-- ./usr/share/doc/lautdreher/examples/beispiel.txt
 -rw-r--r-- ./usr/share/man/man1/lautdreher.1.gz
 -rwxr-xr-x ./usr/bin/lautdreher"
 files_of() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ {print $1, $6}' | sort; }
@@ -72,6 +76,7 @@ expected_installed="./bin/lautdreher
 ./share/doc/lautdreher/README.md
 ./share/doc/lautdreher/changelog.gz
 ./share/doc/lautdreher/copyright
+./share/doc/lautdreher/examples/beispiel.txt
 ./share/man/man1/lautdreher.1.gz"
 [[ "$installed" == "$expected_installed" ]] || fail "cmake --install put:"$'\n'"$installed"
 
@@ -83,8 +88,11 @@ cmp -s "$work/root/usr/share/doc/lautdreher/README.md" "$root/README.md" ||
   fail "packaged README differs"
 grep -q '^Copyright: .*Lautdreher-Entwicklerteam' "$work/root/usr/share/doc/lautdreher/copyright" ||
   fail "copyright file without the copyright notice"
+cmp -s "$work/root/usr/share/doc/lautdreher/examples/beispiel.txt" "$root/data/beispiel.txt" ||
+  fail "packaged example list differs from data/beispiel.txt"
 mkdir "$work/a" "$work/b"
-cp "$root/data/beispiel.txt" "$work/a/" && cp "$root/data/beispiel.txt" "$work/b/"
+cp "$work/root/usr/share/doc/lautdreher/examples/beispiel.txt" "$work/a/"
+cp "$root/data/beispiel.txt" "$work/b/"
 (cd "$work/a" && LC_ALL=de_DE.UTF-8 "$work/root/usr/bin/lautdreher" beispiel.txt beispiel.out \
   >transcript </dev/null)
 (cd "$work/b" && LC_ALL=de_DE.UTF-8 "$release_build/app/lautdreher" beispiel.txt beispiel.out \

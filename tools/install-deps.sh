@@ -21,6 +21,8 @@ if [[ "${1:-}" == "--test" || "${1:-}" == "--package" ]]; then
   # tools/package.sh: CPack's Debian generator takes the dependencies from dpkg-shlibdeps
   # (dpkg-dev) and finds the binaries to examine with `file`.
   packages+=(dpkg-dev file)
+  # The Windows zip: mingw-w64 builds lautdreher.exe (and strips it).
+  packages+=(g++-mingw-w64-x86-64-posix)
 fi
 if [[ "${1:-}" == "--test" ]]; then
   # tools/check-package.sh: lintian for the package, mandoc and groff for the manual page,

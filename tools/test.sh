@@ -24,3 +24,5 @@ ctest --test-dir "$root/build-asan" --output-on-failure -j2
 
 # The Windows console build: cross-built with mingw-w64, tested under wine.
 bash "$root/tools/test-windows.sh"
+# The Windows zip of the packages, with the Windows build's wine prefix.
+bash "$root/tools/check-windows-zip.sh" "$root/build"

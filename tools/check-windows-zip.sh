@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Checks the Windows zip that tools/package.sh built (a step of tools/test.sh, after the
+# Windows build and its tests, whose wine prefix it uses): the archive holds exactly the
+# program, LIESMICH.txt, LICENSE.txt and beispiel.txt; the texts end their lines in CR LF
+# and the list starts with a UTF-8 byte-order mark; the .exe imports only DLLs that come
+# with Windows; and the unpacked .exe, run under wine on the zip's beispiel.txt, writes the
+# same result file as the Linux build (first argument, default build/) on the same file.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+release_build="${1:-$root/build}"
+version="$(sed -n 's/^project(Lautdreher VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+zip="$root/build-package/lautdreher-$version-win64.zip"
+work="$(mktemp -d "${TMPDIR:-/tmp}/lautdreher-zip-XXXXXX")"
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+echo "== Windows zip: $(basename "$zip")"
+[[ -f "$zip" ]] || { echo "FAIL: $zip is missing (tools/package.sh builds it)" >&2; exit 1; }
+contents="$(cmake -E tar tf "$zip" | sort)"
+expected="LICENSE.txt
+LIESMICH.txt
+beispiel.txt
+lautdreher.exe"
+[[ "$contents" == "$expected" ]] || fail "the zip holds:"$'\n'"$contents"
+(cd "$work" && cmake -E tar xf "$zip")
+
+for text in LIESMICH.txt LICENSE.txt beispiel.txt; do
+  # Every line ends in CR LF: no LF without its CR.
+  if [[ "$(tr -d '\r' <"$work/$text" | wc -c)" != "$(($(wc -c <"$work/$text") - $(wc -l <"$work/$text")))" ]]; then
+    fail "$text has line ends other than CR LF"
+  fi
+done
+[[ "$(head -c 3 "$work/beispiel.txt" | od -An -tx1 | tr -d ' ')" == efbbbf ]] ||
+  fail "beispiel.txt does not start with a UTF-8 byte-order mark"
+cmp -s <(tail -c +4 "$work/beispiel.txt") "$root/data/beispiel.txt" ||
+  fail "beispiel.txt is not the sample list"
+
+# Only the DLLs that every Windows has: never the compiler's run-time libraries, which a
+# Windows machine lacks.
+imports="$(x86_64-w64-mingw32-objdump -p "$work/lautdreher.exe" | sed -n 's/^[[:space:]]*DLL Name: //p' |
+  tr '[:upper:]' '[:lower:]' | sort -u)"
+[[ -n "$imports" ]] || fail "no imports found in lautdreher.exe"
+while read -r dll; do
+  case "$dll" in
+    kernel32.dll | user32.dll | advapi32.dll | msvcrt.dll | shell32.dll | ole32.dll | \
+      oleaut32.dll | ws2_32.dll | bcrypt.dll | api-ms-win-*.dll) ;;
+    *) fail "lautdreher.exe imports $dll, which does not come with Windows" ;;
+  esac
+done <<<"$imports"
+echo "imports: $(tr '\n' ' ' <<<"$imports")"
+
+# The unpacked program under wine against the Linux build, on the zip's own list.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+export WINEPREFIX="$root/build-windows/wineprefix" WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# The wine server keeps the descriptors it starts with: /dev/null, never a pipe of ours.
+trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+wineserver -p </dev/null >/dev/null 2>&1 || true
+mkdir -p "$WINEPREFIX"
+[[ -f "$WINEPREFIX/system.reg" ]] || wine wineboot -i </dev/null >/dev/null 2>&1
+mkdir "$work/linux"
+cp "$work/beispiel.txt" "$work/linux/"
+(cd "$work/linux" && "$release_build/app/lautdreher" beispiel.txt beispiel.out >/dev/null </dev/null)
+(cd "$work" && timeout 300 wine ./lautdreher.exe beispiel.txt beispiel.out >transcript 2>&1 </dev/null) ||
+  fail "lautdreher.exe under wine: status $? ($(tr -d '\r' <"$work/transcript" | tail -n 3))"
+cmp -s "$work/beispiel.out" "$work/linux/beispiel.out" ||
+  fail "the result of lautdreher.exe differs from the Linux build's"
+grep -aq 'Gefunden: 6' "$work/beispiel.out" 2>/dev/null || fail "the result does not show 6 pairs"
+
+if ((failures)); then
+  echo "== Windows zip: $failures failure(s)" >&2
+  exit 1
+fi
+echo "== Windows zip checks passed"
