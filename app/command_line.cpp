@@ -3,6 +3,7 @@
 #include "app/lautdreher.h"
 #include "lib/qv_files.h"
 #include "lib/qv_konsole.h"
+#include "rtl/diagnostics.h"
 #include "rtl/file_system.h"
 #ifdef _WIN32
 #include "rtl/file_system_win32.h"
@@ -72,9 +73,16 @@ bool WritesWhereItReads(const Text& input, const Text& output, bool input_is_str
          rtl::SameFile(input, output);
 }
 
+// A refusal: the console's line, and the same on standard error for a script whose
+// standard output goes elsewhere.
+void Refuse(TextView message) {
+  qv::WriteLine(message);
+  rtl::RepeatOnStandardError(message);
+}
+
 void RefuseInput(TextView message) {
   rtl::MessageBeep();
-  qv::WriteLine(message);
+  Refuse(message);
 }
 
 }  // namespace
@@ -126,11 +134,11 @@ CheckOutcome CheckCommandLine() {
       return CheckOutcome::kHelp;  // ProgramBody answers it before the banner
     case CommandRequest::Kind::kUnknownSwitch:
       ShowHelp(true);
-      qv::WriteLine(Format(u"Der Parameter \"%s\" existiert nicht!", {request.unknown}));
+      Refuse(Format(u"Der Parameter \"%s\" existiert nicht!", {request.unknown}));
       return CheckOutcome::kRefused;
     case CommandRequest::Kind::kWrongFileCount:
       ShowHelp(true);
-      qv::WriteLine(u"Es muss In- und Outdatei angegeben werden!");
+      Refuse(u"Es muss In- und Outdatei angegeben werden!");
       return CheckOutcome::kRefused;
     case CommandRequest::Kind::kRun:
       break;

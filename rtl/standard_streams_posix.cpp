@@ -19,7 +19,13 @@ int g_result_fd = STDOUT_FILENO;
 bool NamesDescriptor(TextView name, int fd) {
   struct stat file;
   struct stat stream;
-  return fd >= 0 && ::fstat(fd, &stream) == 0 && ::stat(NativeFileName(name).c_str(), &file) == 0 &&
+  std::string native;
+  try {
+    native = NativeFileName(name);
+  } catch (const EEncodingError&) {
+    return false;  // a name the code page cannot encode leads nowhere
+  }
+  return fd >= 0 && ::fstat(fd, &stream) == 0 && ::stat(native.c_str(), &file) == 0 &&
          file.st_dev == stream.st_dev && file.st_ino == stream.st_ino;
 }
 
@@ -81,7 +87,7 @@ std::string ReadStandardInput() {
 }
 
 void WriteResultStream(std::string_view bytes) {
-  if (g_result_fd < 0) throw EInOutError(105);
+  if (g_result_fd < 0) throw EInOutError(kIoNotOpenForOutput);
   const int error = WriteDescriptor(g_result_fd, bytes);
   if (error != 0) throw EInOutError(IoResultFromOsError(error), SystemErrorText(error));
 }
