@@ -327,7 +327,10 @@ void WriteInPlace(int fd, const struct stat& info, std::string_view bytes,
       const int error = errno;
       // Without reservations (some file systems have none) the write itself tells.
       if (error != EOPNOTSUPP && error != ENOSYS && error != EINVAL) {
-        (void)::ftruncate(fd, info.st_size);  // gives back what was reserved beyond the end
+        // Gives back what was reserved beyond the end; should that fail, only the
+        // reservation stays, the content is untouched.
+        if (::ftruncate(fd, info.st_size) != 0) {
+        }
         FailWriting(error);
       }
     }
