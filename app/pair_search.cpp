@@ -271,7 +271,7 @@ bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& 
       if (ExtractCandidate(candidates.Get(k), word)) candidates.Put(count++, word);
     }
     candidates.Truncate(count);
-    candidates.Sort();
+    candidates.Sort([&progress] { progress.Sorting(); });
     {
       // Lay the sorted candidates out one after the other, since every later pass reads
       // them in this order, and free the loaded lines.
