@@ -21,7 +21,7 @@ using qv::ClipToWindow;
 class ConsoleProgress : public SearchProgress {
  public:
   void Start() override;
-  void Sorting() override;
+  void Preparing() override;
   bool AbortPoll() override;
   void Update(int64_t processed, int64_t analysed, int32_t results) override;
   void Complete() override;
