@@ -128,9 +128,12 @@ class TailStore {
 
 }  // namespace
 
-void StringList::Sort() {
+void StringList::Sort(const std::function<void()>& now_and_then) {
   const int32_t count = Count();
   if (count < 2) return;
+  // Steps between the calls of now_and_then: a few milliseconds of work each.
+  constexpr uint32_t kKeysPerCall = 1u << 12;
+  constexpr uint32_t kComparisonsPerCall = 1u << 16;
   // Sort keys are computed once; their byte order is the collation order, so the swaps
   // are exactly those that comparing the texts themselves would make.
   std::vector<KeyedEntry> keyed(static_cast<size_t>(count));
@@ -148,9 +151,22 @@ void StringList::Sort() {
     e.tail_length = static_cast<uint32_t>(key.size() - head_length);
     e.tail = e.tail_length > 0 ? tails.Store(key.data() + kHeadBytes, e.tail_length) : nullptr;
     e.index = static_cast<uint32_t>(k);
+    if (now_and_then && (k + 1) % kKeysPerCall == 0) now_and_then();
   }
-  auto compare = [](const KeyedEntry& a, const KeyedEntry& b) { return CompareKeys(a, b); };
-  QuickSortArray(keyed.data(), 0, count - 1, compare);
+  if (now_and_then) {
+    uint32_t left = kComparisonsPerCall;
+    auto compare = [&](const KeyedEntry& a, const KeyedEntry& b) {
+      if (--left == 0) {
+        left = kComparisonsPerCall;
+        now_and_then();
+      }
+      return CompareKeys(a, b);
+    };
+    QuickSortArray(keyed.data(), 0, count - 1, compare);
+  } else {
+    auto compare = [](const KeyedEntry& a, const KeyedEntry& b) { return CompareKeys(a, b); };
+    QuickSortArray(keyed.data(), 0, count - 1, compare);
+  }
   std::vector<Span> sorted(spans_.size());
   for (size_t k = 0; k < sorted.size(); ++k) sorted[k] = spans_[keyed[k].index];
   spans_.swap(sorted);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "rtl/codepage.h"
@@ -40,7 +41,9 @@ class StringList {
   int32_t IndexOf(TextView text) const;
 
   // Orders the entries by the collation comparison with the list's quicksort (not stable).
-  void Sort();
+  // `now_and_then`, when given, is called every few thousand steps of the sort (from this
+  // thread), so that the caller can show that it works.
+  void Sort(const std::function<void()>& now_and_then = {});
 
   TextEncoding Encoding() const { return encoding_; }
   void SetEncoding(TextEncoding encoding) { encoding_ = encoding; }
