@@ -110,6 +110,19 @@ stty -g > after
 EOF
 }
 
+# A pager stand-in ($W/pager.sh): it saves the modes it finds, reads its keys from the
+# terminal without Enter, takes one key once it has read its input, and restores the modes.
+write_pager() {
+  cat >"$W/pager.sh" <<'PAGER'
+saved=$(stty -g </dev/tty)
+stty -icanon -echo min 1 time 0 </dev/tty
+cat >paged
+echo ready >pager_ready
+dd bs=1 count=1 </dev/tty >key 2>/dev/null
+stty "$saved" </dev/tty
+PAGER
+}
+
 go() { : >"$W/go"; }
 
 # Copies everything the program writes to the terminal into $W/raw.
@@ -742,14 +755,7 @@ tty_output_into_pager() {
   # keyboard and its modes to it: a key reaches the pager at once, without Enter, and the
   # shell has its own modes back afterwards.
   list slow >"$W/in.txt"
-  cat >"$W/pager.sh" <<'PAGER'
-saved=$(stty -g </dev/tty)
-stty -icanon -echo min 1 time 0 </dev/tty
-cat >paged
-echo ready >pager_ready
-dd bs=1 count=1 </dev/tty >key 2>/dev/null
-stty "$saved" </dev/tty
-PAGER
+  write_pager
   write_pane "$BIN" in.txt out.txt "| (sleep 0.3; sh pager.sh)"
   start_terminal
   go
@@ -893,14 +899,7 @@ tty_result_into_pipe() {
   # the console goes to standard error, the terminal, but the keyboard and its modes are
   # the pager's. It takes a key without Enter, and the shell has its modes back afterwards.
   list slow >"$W/in.txt"
-  cat >"$W/pager.sh" <<'PAGER'
-saved=$(stty -g </dev/tty)
-stty -icanon -echo min 1 time 0 </dev/tty
-cat >paged
-echo ready >pager_ready
-dd bs=1 count=1 </dev/tty >key 2>/dev/null
-stty "$saved" </dev/tty
-PAGER
+  write_pager
   write_pane "$BIN" /A /T in.txt - "| (sleep 0.3; sh pager.sh)"
   start_terminal
   go
