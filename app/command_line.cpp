@@ -3,6 +3,7 @@
 #include "app/lautdreher.h"
 #include "lib/qv_files.h"
 #include "lib/qv_konsole.h"
+#include "rtl/diagnostics.h"
 #include "rtl/file_system.h"
 #ifdef _WIN32
 #include "rtl/file_system_win32.h"
@@ -24,6 +25,7 @@ class KonsoleHelpConsole : public HelpConsole {
  public:
   bool ConsoleMissing() override { return qv::ConsoleMissing(); }
   int32_t WindowHeight() override { return qv::WindowHeight(); }
+  int32_t Rows(TextView line) override { return qv::LineRows(line); }
   void WriteText(TextView text) override { qv::WriteText(text); }
   void WriteLine(TextView text) override { qv::WriteLine(text); }
   void WaitForKey() override { qv::WaitForKey(); }
@@ -38,18 +40,23 @@ class HelpPage {
   explicit HelpPage(HelpConsole& console) : console_(console) {}
 
   // Writes one line (which may hold CR LF pairs), prompting first when it would fill the
-  // window. The count starts at 4 for the lines already on screen above the help.
+  // window. The count starts at 4 for the lines already on screen above the help. It counts
+  // screen rows, not lines: a line wider than the window takes a row for each part of it
+  // that the console wraps, and a page is what fits on the screen.
   void HelpLine(TextView text) {
-    int32_t n = 0;
-    for (size_t at = text.find(u"\r\n"); at != TextView::npos; at = text.find(u"\r\n", at + 2)) {
-      ++n;
+    int32_t rows = 0;
+    size_t from = 0;
+    for (size_t at = text.find(u"\r\n"); at != TextView::npos; at = text.find(u"\r\n", from)) {
+      rows += console_.Rows(text.substr(from, at - from));
+      from = at + 2;
     }
-    counter_ += n + 1;
+    rows += console_.Rows(text.substr(from));
+    counter_ += rows;
     if (!console_.ConsoleMissing() && counter_ >= console_.WindowHeight() - 2) {
       console_.WriteText(u"Taste dr\u00FCcken zum Fortsetzen...");
       console_.WaitForKey();
       console_.WriteLineEnd();
-      counter_ = n + 1;
+      counter_ = rows;
     }
     console_.WriteLine(text);
   }
@@ -72,9 +79,16 @@ bool WritesWhereItReads(const Text& input, const Text& output, bool input_is_str
          rtl::SameFile(input, output);
 }
 
+// A refusal: the console's line, and the same on standard error for a script whose
+// standard output goes elsewhere.
+void Refuse(TextView message) {
+  qv::WriteLine(message);
+  rtl::RepeatOnStandardError(message);
+}
+
 void RefuseInput(TextView message) {
   rtl::MessageBeep();
-  qv::WriteLine(message);
+  Refuse(message);
 }
 
 }  // namespace
@@ -126,11 +140,11 @@ CheckOutcome CheckCommandLine() {
       return CheckOutcome::kHelp;  // ProgramBody answers it before the banner
     case CommandRequest::Kind::kUnknownSwitch:
       ShowHelp(true);
-      qv::WriteLine(Format(u"Der Parameter \"%s\" existiert nicht!", {request.unknown}));
+      Refuse(Format(u"Der Parameter \"%s\" existiert nicht!", {request.unknown}));
       return CheckOutcome::kRefused;
     case CommandRequest::Kind::kWrongFileCount:
       ShowHelp(true);
-      qv::WriteLine(u"Es muss In- und Outdatei angegeben werden!");
+      Refuse(u"Es muss In- und Outdatei angegeben werden!");
       return CheckOutcome::kRefused;
     case CommandRequest::Kind::kRun:
       break;

@@ -18,6 +18,8 @@ class HelpConsole {
   virtual ~HelpConsole() = default;
   virtual bool ConsoleMissing() = 0;
   virtual int32_t WindowHeight() = 0;
+  // The screen rows that one line (without line end) takes when written.
+  virtual int32_t Rows(rtl::TextView line) = 0;
   virtual void WriteText(rtl::TextView text) = 0;
   virtual void WriteLine(rtl::TextView text) = 0;
   // Blocks until a key with a character is pressed.

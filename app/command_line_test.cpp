@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/qv_konsole.h"
 #include "rtl/system.h"
 
 namespace lautdreher {
@@ -16,10 +17,16 @@ using rtl::Text;
 // behind it, checked to come in that order) and "1".."14" for the help lines.
 class RecordingConsole : public HelpConsole {
  public:
-  RecordingConsole(bool missing, int32_t height) : missing_(missing), height_(height) {}
+  // A console `columns` wide (80 unless given) that wraps as a terminal does, or at once
+  // as the Windows console does.
+  RecordingConsole(bool missing, int32_t height, int32_t columns = 80, bool wraps_at_once = false)
+      : missing_(missing), height_(height), columns_(columns), wraps_at_once_(wraps_at_once) {}
 
   bool ConsoleMissing() override { return missing_; }
   int32_t WindowHeight() override { return height_; }
+  int32_t Rows(rtl::TextView line) override {
+    return qv::LineRows(static_cast<int64_t>(line.size()), columns_, wraps_at_once_);
+  }
   void WriteText(rtl::TextView text) override {
     EXPECT_EQ(u"Taste dr\u00FCcken zum Fortsetzen...", text);
     pending_ = "text";
@@ -49,6 +56,8 @@ class RecordingConsole : public HelpConsole {
  private:
   bool missing_;
   int32_t height_;
+  int32_t columns_;
+  bool wraps_at_once_;
   std::string pending_;
 };
 
@@ -86,12 +95,35 @@ TEST(ShowHelp, WritesTheFourteenLines) {
   EXPECT_EQ("1 2 3 4 5 6 7 8 9 10 11 12 13 14 ", Events(console.events));
 }
 
-TEST(ShowHelp, PagesByWindowHeight) {
+TEST(LineRows, CountsTheRowsAConsoleWrapsALineInto) {
+  struct Case {
+    int64_t characters;
+    int32_t columns;
+    bool wraps_at_once;
+    int32_t rows;
+  } cases[] = {
+      {0, 80, false, 1},  {1, 80, false, 1},   {79, 80, false, 1},  {80, 80, false, 1},
+      {81, 80, false, 2}, {160, 80, false, 2}, {161, 80, false, 3}, {0, 80, true, 1},
+      {79, 80, true, 1},  {80, 80, true, 2},   {159, 80, true, 2},  {160, 80, true, 3},
+      {500, 0, false, 1}, {500, 0, true, 1},   {500, -3, false, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.rows, qv::LineRows(c.characters, c.columns, c.wraps_at_once))
+        << c.characters << " in " << c.columns << (c.wraps_at_once ? " at once" : "");
+  }
+}
+
+TEST(ShowHelp, PagesByScreenRows) {
+  // The help lines are 76, 78, 77, 0, 47, 0, 46, 66, 33, 54, 70, 0, 40 and 0 characters
+  // long (the program's name as long as "lautdreher"; on Windows with ".exe"); a page is
+  // what fits into the window's height, counted in the rows the lines wrap into.
   struct Case {
     bool missing;
     int32_t height;
     bool beep;
     const char* events;
+    int32_t columns = 80;
+    bool wraps_at_once = false;
   } cases[] = {
       {false, 25, false, "1 2 3 4 5 6 7 8 9 10 11 12 13 14 "},
       {false, 21, false, "1 2 3 4 5 6 7 8 9 10 11 12 13 14 "},
@@ -106,16 +138,29 @@ TEST(ShowHelp, PagesByWindowHeight) {
        "prompt 10 prompt 11 prompt 12 prompt 13 prompt 14 "},
       {true, 4, false, "1 2 3 4 5 6 7 8 9 10 11 12 13 14 "},
       {true, 10, true, "beep 1 2 3 4 5 6 7 8 9 10 11 12 13 14 "},
+      // Lines wider than the window take two rows, on both consoles alike.
+      {false, 10, false, "1 prompt 2 3 4 5 6 prompt 7 8 9 10 11 prompt 12 13 14 ", 60},
+      {false, 10, false, "1 prompt 2 3 4 5 6 prompt 7 8 9 10 11 prompt 12 13 14 ", 60, true},
+      // The first line exactly as wide as the window: one row on a terminal, two on the
+      // Windows console.
+      {false, 10, false, "1 2 prompt 3 4 5 6 7 8 prompt 9 10 11 12 13 14 ", 76},
+      {false, 10, false, "1 prompt 2 3 4 5 6 prompt 7 8 9 10 11 12 13 prompt 14 ", 76, true},
+      {false, 25, false, "1 2 3 4 5 6 7 8 9 10 11 12 13 14 ", 76, true},
+      {true, 10, false, "1 2 3 4 5 6 7 8 9 10 11 12 13 14 ", 20, true},
+      // A width the console does not give: one row a line.
+      {false, 10, false, "1 2 3 prompt 4 5 6 7 8 9 10 prompt 11 12 13 14 ", 0},
   };
   for (const Case& c : cases) {
     // Twice on one console: the count starts afresh with every help screen.
-    RecordingConsole console(c.missing, c.height);
+    RecordingConsole console(c.missing, c.height, c.columns, c.wraps_at_once);
     ShowHelp(c.beep, console);
     const std::string first = Events(console.events);
     console.events.clear();
     console.lines.clear();
     ShowHelp(c.beep, console);
-    EXPECT_EQ(c.events, first) << "height " << c.height << (c.missing ? " missing" : "");
+    EXPECT_EQ(c.events, first) << "height " << c.height << " columns " << c.columns
+                               << (c.wraps_at_once ? " at once" : "")
+                               << (c.missing ? " missing" : "");
     EXPECT_EQ(c.events, Events(console.events))
         << "second call, height " << c.height << (c.missing ? " missing" : "");
   }

@@ -6,6 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/command_request.h"
+#include "rtl/file_io.h"
 #include "rtl/string_list.h"
 #include "rtl/text.h"
 
@@ -25,6 +26,9 @@ struct ProgramState {
   // The result goes to the standard output the process found (Outdatei "-", or a name of
   // that file); the console then writes to standard error.
   bool ResultToStandardOutput = false;
+  // The file the word list was read from: the save never writes over it, also when the
+  // result name has come to lead there since the checks.
+  rtl::FileIdentity LoadedFile;
 };
 ProgramState& State();
 

@@ -24,12 +24,13 @@ int ProcessMain(int argc, char** argv) {
   bool reported = false;  // an escaped error has had its report
   try {
     // Start-up order: locale and format settings, the date-name adjustments that rewrite
-    // them, the command line (which may point standard output elsewhere), the console
-    // module, then the program body.
+    // them, where standard output goes as found, the command line (which may point
+    // standard output elsewhere), the console module, then the program body.
     rtl::SystemStart(argc, argv);
     rtl::InitFormatSettings();
     qv::AdjustDayNames();
     qv::AdjustMonthNames();
+    qv::KonsoleNoteStandardOutput();
     lautdreher::TakeCommandLine();
     qv::KonsoleStartup();
     status = lautdreher::ProgramBody();

@@ -24,6 +24,8 @@ namespace {
 constexpr int32_t kMinLineLength = 3;
 constexpr int32_t kPollPeriod = 1000;
 constexpr int32_t kCompactionIndex = 100000;
+// Lines taken between two calls of the progress's Preparing.
+constexpr int32_t kPreparingPeriod = 1 << 16;
 
 bool IsSeparator(char16_t c) {
   return c <= u'_' && (c == u'\t' || c == u' ' || c == u'-' || c == u'_');
@@ -280,9 +282,10 @@ bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& 
     TextView word;
     for (int32_t k = 0; k < candidates.Count(); ++k) {
       if (ExtractCandidate(candidates.Get(k), word)) candidates.Put(count++, word);
+      if (k % kPreparingPeriod == 0) progress.Preparing();
     }
     candidates.Truncate(count);
-    candidates.Sort();
+    candidates.Sort([&progress] { progress.Preparing(); });
     {
       // Lay the sorted candidates out one after the other, since every later pass reads
       // them in this order, and free the loaded lines.
@@ -290,6 +293,7 @@ bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& 
       packed.AppendAll(candidates);
       std::swap(packed, candidates);
     }
+    progress.Preparing();
     analysed = candidates.Count();
 
     // Only a word with exactly two vowels can equal a swapped word by the ordinal

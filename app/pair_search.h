@@ -37,6 +37,9 @@ class SearchProgress {
  public:
   virtual ~SearchProgress() = default;
   virtual void Start() = 0;
+  // Called now and then while the candidates are taken from the list and sorted, between
+  // Start and the first poll: a console may show that the search is preparing.
+  virtual void Preparing() {}
   // True when the search is to stop (the abort output has then run).
   virtual bool AbortPoll() = 0;
   virtual void Update(int64_t processed, int64_t analysed, int32_t results) = 0;

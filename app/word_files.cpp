@@ -134,7 +134,7 @@ bool LoadInputFile() {
     if (state.InputFileName == kStandardStreamName) {
       notes = rtl::LoadStringListFromStandardInput(*state.WordList);
     } else {
-      notes = rtl::LoadStringList(*state.WordList, state.InputFileName);
+      notes = rtl::LoadStringList(*state.WordList, state.InputFileName, &state.LoadedFile);
     }
   } catch (const std::exception& error) {  // every failure of the file work, memory included
     ReportFailure(u"Es trat ein Fehler beim Laden der Indatei \"%s\" auf!", state.InputFileName);
@@ -160,7 +160,7 @@ bool SaveOutputFile() {
       if (state.ResultToStandardOutput) {
         rtl::WriteResultStream(bytes);
       } else {
-        rtl::WriteWholeFile(state.OutputFileName, bytes);
+        rtl::WriteWholeFile(state.OutputFileName, bytes, state.LoadedFile);
       }
     }
   } catch (const std::exception& error) {

@@ -1,8 +1,9 @@
 // TParamClass on arbitrary token lists and command lines, against a plain rendition of its
 // rules: pieces start at switch characters, are trimmed, empty ones dropped; a switch's
 // second character is upper-cased on request; command-line arguments are trimmed, cut at
-// "|", and a path (a "/" after the first character, or a leading "/" that names an entry
-// or a new name in an existing folder) stays whole.
+// "|", and a path (a "/" after the first character, or a leading "/" that names an entry,
+// a new name in an existing folder, or something below an existing entry of the root)
+// stays whole.
 //
 // Input: byte 0 and 1 choose the switch characters (the slash always, plus '-' and code
 // byte 1 when bit 0 and 1 of byte 0 are set), bit 2 of byte 0 the upper-casing, bit 3 the
@@ -52,7 +53,8 @@ void Parse(const Text& token, const qv::TCharSet& switch_chars, bool upper, List
 }
 
 // A "/" after the first character always makes a path; a leading "/" does when the name
-// exists (a folder too) or its part before the last "/" is a folder; slashes alone never.
+// exists (a folder too), its part before the last "/" is a folder, or its first component
+// exists; slashes alone never.
 bool WholeFileName(const Text& argument) {
   const size_t slash = argument.rfind(u'/');
   if (slash == Text::npos) return false;
@@ -60,7 +62,10 @@ bool WholeFileName(const Text& argument) {
   if (argument.find_first_not_of(u'/') == Text::npos) return false;
   if (FakeEntryKind(argument) != rtl::EntryKind::Missing) return true;
   const Text before = argument.substr(0, slash);
-  return !before.empty() && FakeEntryKind(before) == rtl::EntryKind::Directory;
+  if (!before.empty() && FakeEntryKind(before) == rtl::EntryKind::Directory) return true;
+  const size_t second = argument.find(u'/', 1);
+  return second != Text::npos && second > 1 &&
+         FakeEntryKind(argument.substr(0, second)) != rtl::EntryKind::Missing;
 }
 
 void Check(const qv::TParamClass& params, const Lists& want, const std::string& input) {

@@ -71,32 +71,12 @@ Unit EscapeUnit(std::string_view bytes, bool settled, bool utf8, bool alt) {
   return key;
 }
 
-// One UTF-8 character, or the maximal ill-formed part of one (decoded as U+FFFD).
+// One UTF-8 character, or the maximal ill-formed part of one (decoded as U+FFFD), by the
+// sequence rules of rtl/utf8; one cut off by the end of the bytes waits for its rest.
 Unit Utf8Character(std::string_view bytes, bool settled) {
-  const unsigned char lead = At(bytes, 0);
-  size_t expected = 1;
-  if (InRange(lead, 0xC2, 0xDF)) {
-    expected = 2;
-  } else if (InRange(lead, 0xE0, 0xEF)) {
-    expected = 3;
-  } else if (InRange(lead, 0xF0, 0xF4)) {
-    expected = 4;
-  }
-  size_t n = 1;
-  while (n < expected && n < bytes.size()) {
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (n == 1) {  // the second byte excludes overlong forms, surrogates and > U+10FFFF
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    }
-    if (!InRange(At(bytes, n), low, high)) break;
-    ++n;
-  }
-  if (n < expected && n == bytes.size() && !settled) return {0};
-  return {n, false, true};
+  const rtl::Utf8Sequence sequence = rtl::FirstUtf8Sequence(bytes);
+  if (sequence.cut_off && !settled) return {0};
+  return {sequence.length, false, true};
 }
 
 void AddCharacters(const rtl::Text& text, std::vector<KeyEvent>& events) {
@@ -132,29 +112,6 @@ size_t DecodeKeys(std::string_view bytes, bool settled, bool utf8, std::vector<K
     done += unit.length;
   }
   return done;
-}
-
-bool FindCursorReport(std::string_view bytes, size_t from, CursorReport& report) {
-  for (size_t start = bytes.find('\x1b', from); start != std::string_view::npos;
-       start = bytes.find('\x1b', start + 1)) {
-    size_t k = start + 1;
-    if (k >= bytes.size() || bytes[k] != '[') continue;
-    int32_t numbers[2] = {0, 0};
-    bool ok = true;
-    for (int part = 0; part < 2 && ok; ++part) {
-      const size_t digits = ++k;
-      // At most 6 digits: no terminal is that large, and the value cannot overflow.
-      while (k < bytes.size() && k - digits < 6 && bytes[k] >= '0' && bytes[k] <= '9') {
-        numbers[part] = numbers[part] * 10 + (bytes[k] - '0');
-        ++k;
-      }
-      ok = k > digits && k < bytes.size() && bytes[k] == (part == 0 ? ';' : 'R');
-    }
-    if (!ok) continue;
-    report = CursorReport{start, k + 1 - start, numbers[0], numbers[1]};
-    return true;
-  }
-  return false;
 }
 
 }  // namespace qv::terminal

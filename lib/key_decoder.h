@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lib/terminal.h"
+#include "rtl/cursor_report.h"
 
 namespace qv::terminal {
 
@@ -27,15 +28,8 @@ namespace qv::terminal {
 size_t DecodeKeys(std::string_view bytes, bool settled, bool utf8, std::vector<KeyEvent>& events,
                   bool piled_up = false);
 
-// A terminal's answer to the cursor position query: ESC [ row ; column R.
-struct CursorReport {
-  size_t start = 0;
-  size_t length = 0;
-  int32_t row = 0;
-  int32_t column = 0;
-};
-
-// Finds the first complete answer that begins at or after `from`; false when none.
-bool FindCursorReport(std::string_view bytes, size_t from, CursorReport& report);
+// The answer to the cursor position query (rtl/cursor_report.h).
+using rtl::CursorReport;
+using rtl::FindCursorReport;
 
 }  // namespace qv::terminal

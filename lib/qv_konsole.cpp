@@ -24,6 +24,8 @@ constexpr char16_t kWeb[] = u"https://lautdreher.example.org";
 
 }  // namespace
 
+void KonsoleNoteStandardOutput() { terminal::NoteStandardOutput(); }
+
 void KonsoleStartup() {
   State() = KonsoleState();
   terminal::Startup(State());
@@ -34,6 +36,18 @@ void KonsoleStartup() {
 void KonsoleShutdown() { terminal::Shutdown(); }
 
 const KonsoleState& Konsole() { return State(); }
+
+int32_t LineRows(int64_t characters, int32_t columns, bool wraps_at_once) {
+  if (columns < 1) return 1;
+  if (wraps_at_once) return static_cast<int32_t>(characters / columns + 1);
+  return characters <= columns ? 1 : static_cast<int32_t>((characters + columns - 1) / columns);
+}
+
+int32_t LineRows(rtl::TextView line) {
+  if (ConsoleMissing()) return 1;
+  return LineRows(static_cast<int64_t>(line.size()), terminal::LineColumns(),
+                  terminal::WrapsAtOnce());
+}
 
 void WriteText(rtl::TextView text) { rtl::StdoutWrite(text); }
 

@@ -20,6 +20,9 @@ struct KonsoleState {
   int16_t WindowWidth = 0, WindowHeight = 0;
 };
 
+// Notes where standard output goes before the command line may move the console to
+// standard error; runs before that.
+void KonsoleNoteStandardOutput();
 // Takes the snapshot and sets the console modes; runs once before the program body.
 void KonsoleStartup();
 // Gives the console back as it was found (terminal modes); runs at every way out.
@@ -27,6 +30,15 @@ void KonsoleShutdown();
 const KonsoleState& Konsole();
 inline bool ConsoleMissing() { return Konsole().ConsoleMissing; }
 inline int16_t WindowHeight() { return Konsole().WindowHeight; }
+
+// The screen rows a line of `characters` characters (one column each, no line end) takes on
+// a console that wraps after `columns`: ceil(characters / columns), at least one. A line
+// exactly as wide as the console takes one row where the cursor waits at the margin (a
+// terminal) and two where the console wraps at once and then takes the line end
+// (`wraps_at_once`: the Windows console). Columns below 1: one row.
+int32_t LineRows(int64_t characters, int32_t columns, bool wraps_at_once);
+// The rows the line takes on this console now; one without a console.
+int32_t LineRows(rtl::TextView line);
 
 // Write the text (WriteLine: with CR LF, as one write) and flush. Raise EInOutError when
 // standard output cannot be written.

@@ -48,11 +48,16 @@ bool IsWholeFileName(TextView argument, const std::function<rtl::EntryKind(TextV
   if (argument[0] != u'/') return true;
   // Slashes alone ("/", "//") are switches.
   if (argument.find_first_not_of(u'/') == TextView::npos) return false;
-  // Leading slash: a path when it names an entry (a folder too) or a new entry in an
-  // existing folder; otherwise switches, so "/A", "/?" and "/x" stay switches.
+  // Leading slash: a path when it names an entry (a folder too), a new entry in an
+  // existing folder, or anything below an existing entry of the root ("/tmp/fehlt/x.out",
+  // refused then by the usual checks); otherwise switches, so "/A", "/?", "/x" and "/A/T"
+  // stay switches.
   if (entry_kind(argument) != rtl::EntryKind::Missing) return true;
   const TextView folder = argument.substr(0, last_slash);
-  return !folder.empty() && entry_kind(folder) == rtl::EntryKind::Directory;
+  if (!folder.empty() && entry_kind(folder) == rtl::EntryKind::Directory) return true;
+  const size_t second_slash = argument.find(u'/', 1);
+  return second_slash != TextView::npos && second_slash > 1 &&
+         entry_kind(argument.substr(0, second_slash)) != rtl::EntryKind::Missing;
 }
 
 std::vector<TParamClass::Token> CommandLineTokens(const CommandLineSource& command_line) {

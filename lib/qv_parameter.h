@@ -73,8 +73,8 @@ TokenList SplitTokens(rtl::TextView text);
 
 // True when the (trimmed) argument is one file name although it contains "/": a "/" after
 // its first character, or, when it starts with "/" and is not made of slashes alone, it
-// names an existing entry (a folder too) or the part before its last "/" is not empty and
-// names a folder.
+// names an existing entry (a folder too), the part before its last "/" is not empty and
+// names a folder, or its first component names an existing entry of the root folder.
 bool IsWholeFileName(rtl::TextView argument,
                      const std::function<rtl::EntryKind(rtl::TextView)>& entry_kind);
 

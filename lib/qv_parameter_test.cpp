@@ -25,6 +25,7 @@ EntryKind FakeEntryKind(rtl::TextView name) {
       {u".", EntryKind::Directory},
       {u"..", EntryKind::Directory},
       {u"../out", EntryKind::Directory},
+      {u"/usr", EntryKind::Directory},
       {u"/usr/share/dict", EntryKind::Directory},
       {u"/usr/share/dict/ngerman", EntryKind::Other},
       {u"/tmp", EntryKind::Directory},
@@ -138,6 +139,18 @@ TEST(TParamClass, CutsTokensIntoFilesAndSwitches) {
       {"directory in a directory", From::Arguments, {u"/tmp/sub"}, {u"/tmp/sub"}, {}},
       {"directory with a slash", From::Arguments, {u"/tmp/"}, {u"/tmp/"}, {}},
       {"new name in the root folder", From::Arguments, {u"/new.txt"}, {}, {u"/New.txt"}},
+      // Below an existing entry of the root folder: a path, however much of it is missing.
+      {"missing folder below /tmp",
+       From::Arguments,
+       {u"/tmp/fehlt/paare.txt"},
+       {u"/tmp/fehlt/paare.txt"},
+       {}},
+      {"missing list below /usr",
+       From::Arguments,
+       {u"/A", u"/usr/share/dikt/ngerman", u"paare.txt"},
+       {u"/usr/share/dikt/ngerman", u"paare.txt"},
+       {u"/A"}},
+      {"glued switches", From::Arguments, {u"/A/T"}, {}, {u"/A", u"/T"}},
       // An existing entry of the root folder, a folder too, is a name; the checks refuse
       // a folder as input or output later.
       {"/x names a folder", From::Arguments, {u"/x"}, {u"/x"}, {}},
@@ -234,10 +247,12 @@ TEST(TParamClass, PathRuleOnRealFiles) {
       {u"sub/nowhere/w.txt", {u"sub/nowhere/w.txt"}, {}},
       {u"./sub/", {u"./sub/"}, {}},
       {base + u"/sub/", {base + u"/sub/"}, {}},
-      // A leading slash that names nothing in an existing folder: switches.
-      {u"/words.txt", {}, {u"/Words.txt"}},  // no such entry in the root folder
-      {base + u"/words.txt/x", {}, {u"/Words.txt", u"/X"}},
-      {base + u"/missing/new.txt", {}, {u"/Missing", u"/New.txt"}},
+      // A leading slash that names nothing in the root folder: switches.
+      {u"/words.txt", {}, {u"/Words.txt"}},
+      // Below an existing entry of the root folder (the fixture's own): a path, which the
+      // checks refuse later.
+      {base + u"/words.txt/x", {base + u"/words.txt/x"}, {}},
+      {base + u"/missing/new.txt", {base + u"/missing/new.txt"}, {}},
   };
   for (const Case& c : cases) {
     const std::string label = rtl::TextToUtf8(c.argument);

@@ -14,6 +14,9 @@ struct KeyEvent {
   char16_t character = 0;    // 0 for keys without a character
 };
 
+// Notes where standard output goes as the program found it, before the console may move
+// to standard error: the keyboard is left alone when it goes into a pipe.
+void NoteStandardOutput();
 // Fills the snapshot (handles, ConsoleMissing, metrics) and prepares the keyboard.
 void Startup(KonsoleState& state);
 // Restores whatever Startup changed.
@@ -28,6 +31,12 @@ void ClearLineFromCursor();
 bool KeyQueued();
 // Reads one key event; blocks when `block`. False when none can be read.
 bool ReadKey(KeyEvent& event, bool block);
+
+// The columns after which the console wraps a line, now; 0 when unknown. Whether it wraps
+// as soon as a line fills them (the Windows console) rather than at the next character (a
+// terminal, whose cursor waits at the margin).
+int32_t LineColumns();
+bool WrapsAtOnce();
 
 void SetOutputProcessing(bool processed);
 void SetInputProcessing(bool processed);

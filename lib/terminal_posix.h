@@ -1,6 +1,6 @@
-// What the search line needs of a POSIX terminal beyond the console module's contract:
-// the window's width now, whether the screen may have moved, autowrap, and the cursor
-// moves that stay on the cursor's row.
+// What the status line (lib/status_line_posix.cpp) needs of a POSIX terminal beyond the
+// console module's contract: the window's width now, whether the screen may have moved,
+// autowrap, and the cursor moves that stay on the cursor's row.
 #pragma once
 
 #include <cstdint>

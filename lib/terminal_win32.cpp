@@ -28,6 +28,9 @@ void SetModeBit(HANDLE h, DWORD bit, bool on) {
 
 }  // namespace
 
+// The console's keys are the console's, wherever standard output goes.
+void NoteStandardOutput() {}
+
 void Startup(KonsoleState& state) {
   g_input = GetStdHandle(STD_INPUT_HANDLE);
   g_output = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -71,8 +74,8 @@ bool QueryCursor(int32_t& column, int32_t& row) {
 
 void MoveCursor(int16_t column, int16_t row) {
   // A position the console refuses leaves the cursor where it is; nothing to report.
-  SetConsoleCursorPosition(g_output, COORD{static_cast<SHORT>(column - 1),
-                                           static_cast<SHORT>(row - 1)});
+  SetConsoleCursorPosition(g_output,
+                           COORD{static_cast<SHORT>(column - 1), static_cast<SHORT>(row - 1)});
 }
 
 void ClearLineFromCursor() {
@@ -105,6 +108,13 @@ bool ReadKey(KeyEvent& event, bool block) {
   }
   return true;
 }
+
+int32_t LineColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  return ScreenInfo(info) ? info.dwSize.X : 0;
+}
+
+bool WrapsAtOnce() { return true; }
 
 void SetOutputProcessing(bool processed) {
   SetModeBit(g_output, ENABLE_PROCESSED_OUTPUT, processed);

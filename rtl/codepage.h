@@ -27,8 +27,8 @@ std::string AnsiCodeset();
 bool AnsiIsUtf8();
 
 // Decoding in the code page never fails: ill-formed input becomes the converter's
-// substitution (U+FFFD for UTF-8). Encoding replaces what the code page lacks with the
-// converter's substitution character.
+// substitution (U+FFFD for UTF-8). Encoding replaces what the code page lacks with "?"
+// (a lone surrogate in UTF-8 with U+FFFD).
 Text DecodeAnsi(std::string_view bytes);
 std::string EncodeAnsi(TextView text);
 
@@ -39,7 +39,9 @@ Text DecodeAnsiNoting(std::string_view bytes, std::vector<size_t>& bad_offsets, 
 // Arguments and file names: like DecodeAnsi and EncodeAnsi, but lossless for bytes the
 // code page cannot decode (names on old archives, written under another locale): each
 // such byte becomes the lone surrogate U+DC00 + byte and encodes back to that byte. So a
-// name given on the command line reaches the file system unchanged.
+// name given on the command line reaches the file system unchanged. A name holding a
+// character the code page cannot encode is never substituted (that would name another
+// file): EncodeFileName raises EEncodingError.
 Text DecodeFileName(std::string_view bytes);
 std::string EncodeFileName(TextView text);
 

@@ -44,9 +44,49 @@ UConverter* Converter() {
       throw Exception(u"EEncodingError",
                       u"Zeichensatz \"" + Utf8ToText(state.codeset) + u"\" wird nicht unterstützt");
     }
+    // What the code page cannot hold is written as "?", as Windows' conversion writes it;
+    // ICU's own substitute for the ISO-8859 family is the invisible 0x1A.
+    status = U_ZERO_ERROR;
+    ucnv_setSubstChars(c, "?", 1, &status);
     state.converter.reset(c);
   }
   return state.converter.get();
+}
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// A lone low surrogate U+DC80..U+DCFF that stands for a byte the code page could not
+// decode (DecodeFileName); the second half of a pair is a character's, never a byte.
+bool IsEscapedByte(TextView text, size_t k) {
+  return text[k] >= 0xDC80 && text[k] <= 0xDCFF && !(k > 0 && IsHighSurrogate(text[k - 1]));
+}
+
+[[noreturn]] void RefuseFileName() {
+  throw EEncodingError(u"Der Dateiname ist in der Kodierung der Locale (" +
+                       Utf8ToText(State().codeset) + u") nicht darstellbar");
+}
+
+// The code page's bytes for a part of a file name; raises instead of substituting, since
+// a substitute would name another file.
+std::string EncodeNamePart(TextView text) {
+  if (text.empty()) return std::string();
+  UConverter* c = Converter();
+  UConverterFromUCallback old_action = nullptr;
+  const void* old_context = nullptr;
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_setFromUCallBack(c, UCNV_FROM_U_CALLBACK_STOP, nullptr, &old_action, &old_context, &status);
+  std::string out;
+  bool encoded = true;
+  try {
+    out = EncodeAnsi(text);
+  } catch (const EEncodingError&) {
+    encoded = false;
+  }
+  status = U_ZERO_ERROR;
+  ucnv_setFromUCallBack(c, old_action, old_context, nullptr, nullptr, &status);
+  if (!encoded) RefuseFileName();
+  return out;
 }
 
 }  // namespace
@@ -169,17 +209,28 @@ Text DecodeFileName(std::string_view bytes) {
 }
 
 std::string EncodeFileName(TextView text) {
-  if (AnsiIsUtf8()) return EncodeUtf8Escaped(text);
+  if (AnsiIsUtf8()) {
+    // Only a surrogate that is neither half of a pair nor an escaped byte lacks UTF-8.
+    for (size_t k = 0; k < text.size(); ++k) {
+      const bool paired = IsHighSurrogate(text[k])
+                              ? k + 1 < text.size() && IsLowSurrogate(text[k + 1])
+                              : k > 0 && IsHighSurrogate(text[k - 1]);
+      if (IsLowSurrogate(text[k]) || IsHighSurrogate(text[k])) {
+        if (!paired && !IsEscapedByte(text, k)) RefuseFileName();
+      }
+    }
+    return EncodeUtf8Escaped(text);
+  }
   std::string out;
   size_t start = 0;
   for (size_t k = 0; k < text.size(); ++k) {
-    if (text[k] >= 0xDC80 && text[k] <= 0xDCFF) {
-      out += EncodeAnsi(text.substr(start, k - start));
+    if (IsEscapedByte(text, k)) {
+      out += EncodeNamePart(text.substr(start, k - start));
       out.push_back(static_cast<char>(text[k] - 0xDC00));
       start = k + 1;
     }
   }
-  out += EncodeAnsi(text.substr(start));
+  out += EncodeNamePart(text.substr(start));
   return out;
 }
 

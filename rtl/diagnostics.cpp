@@ -27,4 +27,8 @@ void WriteDiagnostic(TextView message) {
   WriteStderrBytes(bytes);
 }
 
+void RepeatOnStandardError(TextView message) {
+  if (!StandardErrorShowsConsole()) WriteDiagnostic(message);
+}
+
 }  // namespace rtl

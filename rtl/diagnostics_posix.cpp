@@ -1,19 +1,20 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "rtl/diagnostics.h"
+#include "rtl/file_io_posix.h"
 
 namespace rtl {
 
-void WriteStderrBytes(const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(STDERR_FILENO, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;  // Retry
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
+void WriteStderrBytes(const std::string& bytes) { (void)WriteDescriptor(STDERR_FILENO, bytes); }
+
+bool StandardErrorShowsConsole() {
+  struct stat out;
+  struct stat err;
+  if (::fstat(STDERR_FILENO, &err) != 0) return true;  // closed: nowhere to repeat it
+  if (::fstat(STDOUT_FILENO, &out) != 0) return false;
+  // One file or one terminal, whichever descriptor or open reached it.
+  return out.st_dev == err.st_dev && out.st_ino == err.st_ino;
 }
 
 }  // namespace rtl

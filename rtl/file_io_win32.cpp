@@ -64,7 +64,8 @@ std::wstring WideName(TextView file_name) {
 
 std::string NativeFileName(TextView file_name) { return EncodeAnsi(file_name); }
 
-std::string ReadWholeFile(TextView file_name) {
+// The identity is not taken here: the Windows save does not compare it.
+std::string ReadWholeFile(TextView file_name, FileIdentity* /*identity*/) {
   // Others may read the word list while it is open, but not write it.
   FileHandle file(CreateFileW(WideName(file_name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -293,7 +294,7 @@ void WriteInPlace(TextView file_name, std::string_view bytes, bool device) {
 
 }  // namespace
 
-void WriteWholeFile(TextView file_name, std::string_view bytes) {
+void WriteWholeFile(TextView file_name, std::string_view bytes, const FileIdentity& /*read*/) {
   // NUL, CON and \\.\ names are written directly, as /dev/null is on POSIX.
   if (!DevicePathOf(file_name).empty()) {
     WriteInPlace(file_name, bytes, true);

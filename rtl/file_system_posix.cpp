@@ -7,15 +7,27 @@
 #include <vector>
 
 #include "rtl/codepage.h"
+#include "rtl/exceptions.h"
 #include "rtl/file_io.h"
 #include "rtl/file_system.h"
 
 namespace rtl {
 namespace {
 
+// The name as the system takes it; false for a name the code page cannot encode, which
+// names no entry this program can reach.
+bool Native(TextView name, std::string& native) {
+  try {
+    native = NativeFileName(name);
+    return true;
+  } catch (const EEncodingError&) {
+    return false;
+  }
+}
+
 bool StatName(TextView name, struct stat& info) {
-  const std::string native = NativeFileName(name);
-  return ::stat(native.c_str(), &info) == 0;
+  std::string native;
+  return Native(name, native) && ::stat(native.c_str(), &info) == 0;
 }
 
 }  // namespace
@@ -27,9 +39,9 @@ EntryKind EntryKindOf(TextView name) {
 }
 
 bool FileExists(TextView name) {
-  const std::string native = NativeFileName(name);
+  std::string native;
   struct stat info;
-  if (::lstat(native.c_str(), &info) != 0) return false;
+  if (!Native(name, native) || ::lstat(native.c_str(), &info) != 0) return false;
   if (S_ISDIR(info.st_mode)) return false;
   if (!S_ISLNK(info.st_mode)) return true;
   struct stat target;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "rtl/codepage.h"
+#include "rtl/exceptions.h"
 #include "rtl/os_error.h"
 
 namespace rtl {
@@ -9,23 +10,23 @@ namespace rtl {
 int IoResultFromOsError(int os_error) {
   switch (os_error) {
     case ENOENT:
-      return 2;
+      return kIoFileNotFound;
     case ENOTDIR:
-      return 3;
+      return kIoPathNotFound;
     case EMFILE:
     case ENFILE:
-      return 4;
+      return kIoTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
-      return 5;
+      return kIoAccessDenied;
     case ENOSPC:
     case EDQUOT:
-      return 112;
+      return kIoDiskFull;
     case EPIPE:
-      return 109;
+      return kIoBrokenPipe;
     case EBADF:
-      return 105;
+      return kIoNotOpenForOutput;
     default:
       return os_error;
   }

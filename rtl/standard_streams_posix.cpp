@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include "rtl/exceptions.h"
@@ -8,6 +7,7 @@
 #include "rtl/file_io_posix.h"
 #include "rtl/os_error.h"
 #include "rtl/standard_streams.h"
+#include "rtl/terminal_record_posix.h"
 
 namespace rtl {
 namespace {
@@ -19,7 +19,13 @@ int g_result_fd = STDOUT_FILENO;
 bool NamesDescriptor(TextView name, int fd) {
   struct stat file;
   struct stat stream;
-  return fd >= 0 && ::fstat(fd, &stream) == 0 && ::stat(NativeFileName(name).c_str(), &file) == 0 &&
+  std::string native;
+  try {
+    native = NativeFileName(name);
+  } catch (const EEncodingError&) {
+    return false;  // a name the code page cannot encode leads nowhere
+  }
+  return fd >= 0 && ::fstat(fd, &stream) == 0 && ::stat(native.c_str(), &file) == 0 &&
          file.st_dev == stream.st_dev && file.st_ino == stream.st_ino;
 }
 
@@ -45,43 +51,17 @@ void DivertConsoleToStandardError() {
   }
 }
 
-namespace {
-
-// While the word list is typed on the terminal that is standard input, the terminal
-// reads lines with echo, so that Ctrl+D ends the list; the console's keyboard modes (no
-// echo, single keys) are put back afterwards, also when reading fails.
-class LineInput {
- public:
-  LineInput() {
-    if (::isatty(STDIN_FILENO) != 1 || ::tcgetattr(STDIN_FILENO, &saved_) != 0) return;
-    if ((saved_.c_lflag & ICANON) != 0 && (saved_.c_lflag & ECHO) != 0) return;
-    termios lines = saved_;
-    lines.c_lflag |= ICANON | ECHO;
-    lines.c_iflag |= ICRNL;
-    changed_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &lines) == 0;
-  }
-  ~LineInput() {
-    if (changed_) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
-  }
-  LineInput(const LineInput&) = delete;
-  LineInput& operator=(const LineInput&) = delete;
-
- private:
-  termios saved_{};
-  bool changed_ = false;
-};
-
-}  // namespace
-
 std::string ReadStandardInput() {
-  const LineInput line_input;
+  // While the word list is typed on the terminal, it reads lines with echo, so that Ctrl+D
+  // ends the list; the keyboard modes come back afterwards, also when reading fails.
+  const terminal::LineReading line_input;
   std::string bytes;
   ReadDescriptorToEnd(STDIN_FILENO, bytes);
   return bytes;
 }
 
 void WriteResultStream(std::string_view bytes) {
-  if (g_result_fd < 0) throw EInOutError(105);
+  if (g_result_fd < 0) throw EInOutError(kIoNotOpenForOutput);
   const int error = WriteDescriptor(g_result_fd, bytes);
   if (error != 0) throw EInOutError(IoResultFromOsError(error), SystemErrorText(error));
 }

@@ -1,9 +1,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <string_view>
 
 #include "rtl/codepage.h"
+#include "rtl/exceptions.h"
+#include "rtl/file_io_posix.h"
 #include "rtl/os_error.h"
 #include "rtl/stdout_writer.h"
 
@@ -12,7 +14,7 @@ namespace rtl {
 StdoutTarget OpenStdoutTarget() {
   StdoutTarget target;
   if (::fcntl(STDOUT_FILENO, F_GETFD) < 0) {
-    target.io_result = 105;
+    target.io_result = kIoNotOpenForOutput;
     return target;
   }
   target.terminal = ::isatty(STDOUT_FILENO) == 1;
@@ -20,16 +22,8 @@ StdoutTarget OpenStdoutTarget() {
 }
 
 int WriteStdoutTarget(const char* data, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(STDOUT_FILENO, data + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;  // Retry
-      return IoResultFromOsError(errno);
-    }
-    done += static_cast<size_t>(n);
-  }
-  return 0;
+  const int error = WriteDescriptor(STDOUT_FILENO, std::string_view(data, size));
+  return error == 0 ? 0 : IoResultFromOsError(error);
 }
 
 // The terminal's code page and the process code page are the same codeset here.

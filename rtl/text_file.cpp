@@ -175,8 +175,8 @@ LoadNotes LoadBytes(StringList& list, std::string_view bytes) {
 
 }  // namespace
 
-LoadNotes LoadStringList(StringList& list, TextView file_name) {
-  return LoadBytes(list, ReadWholeFile(file_name));
+LoadNotes LoadStringList(StringList& list, TextView file_name, FileIdentity* identity) {
+  return LoadBytes(list, ReadWholeFile(file_name, identity));
 }
 
 LoadNotes LoadStringListFromStandardInput(StringList& list) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rtl/codepage.h"
+#include "rtl/file_io.h"
 #include "rtl/string_list.h"
 #include "rtl/text.h"
 
@@ -52,8 +53,9 @@ std::string EncodePlainTextBytes(const StringList& list, int32_t& substituted);
 
 // Reads the file whole, remembers its encoding in the list and replaces the entries by
 // its lines (only once the whole text has been decoded), keeping the decoded text as the
-// list's storage. Raises on every failure; gives what decoding noticed.
-LoadNotes LoadStringList(StringList& list, TextView file_name);
+// list's storage. Raises on every failure; gives what decoding noticed. `identity`, when
+// given, receives the identity of the file that was read.
+LoadNotes LoadStringList(StringList& list, TextView file_name, FileIdentity* identity = nullptr);
 
 // Writes the list as EncodeTextBytes gives it. Raises on every failure.
 void SaveStringList(const StringList& list, TextView file_name);

@@ -126,9 +126,9 @@ TEST(TextFile, SingleByteCodePageHasNoMarkAndRoundTrips) {
   SetAnsiCodePage("ISO-8859-1");
   StringList list;
   SplitLines(DecodeTextBytes("K\xE4the\r\n").text, list);
-  list.Add(u"\u20AC");  // not in ISO-8859-1: the converter's substitution character
+  list.Add(u"\u20AC");  // not in ISO-8859-1: "?", as Windows' conversion writes it
   list.SetEncoding(TextEncoding::Ansi);
-  EXPECT_EQ("K\xE4the\r\n\x1A\r\n", EncodeTextBytes(list));
+  EXPECT_EQ("K\xE4the\r\n?\r\n", EncodeTextBytes(list));
   SetAnsiCodePage("UTF-8");
 }
 
@@ -177,7 +177,7 @@ TEST(TextFile, PlainResultInASingleByteCodePageCountsSubstitutes) {
   int32_t substituted = -1;
   EXPECT_EQ(
       "T\xE4"
-      "bu\tTub\xE4\nRabe\x1A\tReba\x1A\nx\x1A\n",
+      "bu\tTub\xE4\nRabe?\tReba?\nx?\n",
       EncodePlainTextBytes(list, substituted));
   EXPECT_EQ(3, substituted);
   EXPECT_EQ(u"ISO-8859-1", ToolTextEncodingName());

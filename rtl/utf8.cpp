@@ -57,6 +57,16 @@ void AppendCodePoint(int32_t cp, Text& out) {
 
 }  // namespace
 
+Utf8Sequence FirstUtf8Sequence(std::string_view bytes) {
+  Utf8Sequence sequence;
+  const int32_t cp = NextCodePoint(bytes, 0, &sequence.length);
+  sequence.well_formed = cp >= 0;
+  // Every byte after a valid lead passed its range check: the end of the bytes cut it off.
+  const auto lead = static_cast<uint8_t>(bytes[0]);
+  sequence.cut_off = cp < 0 && lead >= 0xC2 && lead <= 0xF4 && sequence.length == bytes.size();
+  return sequence;
+}
+
 std::optional<Text> DecodeUtf8Strict(std::string_view bytes) {
   Text out;
   out.reserve(bytes.size());

@@ -17,6 +17,17 @@ std::optional<Text> DecodeUtf8Strict(std::string_view bytes);
 // Lenient decoding: every maximal ill-formed subpart becomes one U+FFFD.
 Text DecodeUtf8Lenient(std::string_view bytes);
 
+// The first sequence of `bytes` (not empty) by the rules of the decoders above: its length
+// (for an ill-formed one the maximal ill-formed subpart, at least 1), and whether it is cut
+// off: the bytes end inside a sequence whose bytes so far are all well-formed, so that more
+// bytes may complete it.
+struct Utf8Sequence {
+  size_t length = 1;
+  bool well_formed = false;
+  bool cut_off = false;
+};
+Utf8Sequence FirstUtf8Sequence(std::string_view bytes);
+
 // Encodes UTF-16 as UTF-8; a lone surrogate is written as U+FFFD.
 std::string EncodeUtf8(TextView text);
 

@@ -191,7 +191,16 @@ TEST(CheckCommandLine, OutcomesOfTheBuiltProgram) {
     // A run and the help screen asked for end with 0; every refusal (all of them beep)
     // with 2.
     EXPECT_EQ(c.created || !c.beep ? 0 : 2, outcome.exit_status) << label;
-    EXPECT_EQ("", outcome.err) << label;
+    // A refusal's message line stands on standard error too, since standard output goes
+    // to a file here.
+    std::string refusal;
+    if (!c.created && c.beep) {
+      const std::string body = expected.substr(0, expected.size() - 2);  // without CR LF
+      const size_t line_end = body.rfind("\r\n");
+      refusal =
+          "lautdreher: " + body.substr(line_end == std::string::npos ? 0 : line_end + 2) + "\n";
+    }
+    EXPECT_EQ(refusal, outcome.err) << label;
     const std::string transcript = AfterBanner(outcome.out);
     if (c.created) {
       EXPECT_EQ(expected, transcript.substr(0, expected.size())) << label;

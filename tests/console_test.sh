@@ -110,6 +110,19 @@ stty -g > after
 EOF
 }
 
+# A pager stand-in ($W/pager.sh): it saves the modes it finds, reads its keys from the
+# terminal without Enter, takes one key once it has read its input, and restores the modes.
+write_pager() {
+  cat >"$W/pager.sh" <<'PAGER'
+saved=$(stty -g </dev/tty)
+stty -icanon -echo min 1 time 0 </dev/tty
+cat >paged
+echo ready >pager_ready
+dd bs=1 count=1 </dev/tty >key 2>/dev/null
+stty "$saved" </dev/tty
+PAGER
+}
+
 go() { : >"$W/go"; }
 
 # Copies everything the program writes to the terminal into $W/raw.
@@ -742,14 +755,7 @@ tty_output_into_pager() {
   # keyboard and its modes to it: a key reaches the pager at once, without Enter, and the
   # shell has its own modes back afterwards.
   list slow >"$W/in.txt"
-  cat >"$W/pager.sh" <<'PAGER'
-saved=$(stty -g </dev/tty)
-stty -icanon -echo min 1 time 0 </dev/tty
-cat >paged
-echo ready >pager_ready
-dd bs=1 count=1 </dev/tty >key 2>/dev/null
-stty "$saved" </dev/tty
-PAGER
+  write_pager
   write_pane "$BIN" in.txt out.txt "| (sleep 0.3; sh pager.sh)"
   start_terminal
   go
@@ -848,6 +854,194 @@ PANE
     grep -aqF $'\e[?7l' "$W/raw" && fail "$columns: autowrap switched off in the background"
     expect_screen "$(expected_screen "$columns")"
     expect_modes_restored
+  done
+}
+
+# --- escape while loading, result into a pipe, a typed list stopped, help pages, the sort --
+
+tty_escape_during_load() {
+  # Escape typed while the list loads (or before the program starts), Enter 0.3 s after it,
+  # both before the search's first poll: the line's cursor query reads them together with
+  # its answer, and they piled up unread all the same. Escape then Enter is no Alt+Enter:
+  # the search aborts.
+  { list slow; list slow; list slow; } >"$W/in.txt"
+  local when
+  for when in before loading; do
+    next_round
+    write_pane "$BIN" in.txt out.txt
+    start_terminal
+    if [ "$when" = before ]; then
+      type_bytes 1b
+      sleep 0.3
+      type_bytes 0d
+      go
+    else
+      go
+      wait_screen '^Lade Indatei "in.txt"\.\.\.'
+      type_bytes 1b
+      sleep 0.3
+      type_bytes 0d
+      wait_file "$W/pid"
+      hold_sorting_program "$when: the search began before the keys"
+      release_program
+    fi
+    wait_file "$W/status"
+    wait_screen '^Es wurde durch den Benutzer abgebrochen!$'
+    [ "$(cat "$W/status")" = "$ESCAPE_STATUS" ] || fail "$when: exit status $(cat "$W/status")"
+    screen | grep -qx 'Suche Wörter\.\.\.Abbruch\.' || fail "$when: no 'Suche Wörter...Abbruch.'"
+    [ -e "$W/out.txt" ] && fail "$when: a result file was written"
+    expect_modes_restored
+  done
+}
+
+tty_result_into_pipe() {
+  # The result on standard output (Outdatei "-") into a pager that reads the same terminal:
+  # the console goes to standard error, the terminal, but the keyboard and its modes are
+  # the pager's. It takes a key without Enter, and the shell has its modes back afterwards.
+  list slow >"$W/in.txt"
+  write_pager
+  write_pane "$BIN" /A /T in.txt - "| (sleep 0.3; sh pager.sh)"
+  start_terminal
+  go
+  wait_file "$W/pager_ready"
+  screen | grep -q '^Analysiert: ' || fail "the console did not go to the terminal"
+  type_bytes 71
+  local tries=30
+  while [ ! -s "$W/status" ] && [ "$tries" -gt 0 ]; do sleep 0.1; tries=$((tries - 1)); done
+  [ -s "$W/status" ] || die "the pager did not take the key without Enter"
+  [ "$(cat "$W/key")" = q ] || fail "the pager got: $(cat -A "$W/key")"
+  expect_modes_restored
+}
+
+tty_typed_list_stopped_and_continued() {
+  # The list typed on the terminal (Indatei "-"): Ctrl+Z and fg while it is typed leave
+  # the terminal reading lines with echo, so the typing shows and Ctrl+D ends the list.
+  cat >"$W/pane.sh" <<PANE
+cd "$W"
+set -m
+stty -g > before
+sh -c 'echo \$\$ > pid; exec "\$@"' run env LC_ALL=C.UTF-8 "$BIN" - out.txt
+echo \$? > stopped_status
+echo "job stopped"
+while [ ! -e go ]; do sleep 0.05; done
+fg
+echo \$? > status
+stty -g > after
+PANE
+  start_terminal
+  wait_screen '^Lade Indatei "-"\.\.\.'
+  type_bytes 4b 61 74 65 72 0d
+  wait_screen 'Kater$' 30
+  type_bytes 1a
+  wait_file "$W/stopped_status"
+  [ "$(cat "$W/stopped_status")" = 148 ] || fail "not stopped: status $(cat "$W/stopped_status")"
+  wait_screen '^job stopped$'
+  go
+  local tries=100
+  until ps -o stat= -p "$(cat "$W/pid")" 2>/dev/null | grep -q '^[RS]'; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || die "the program did not continue"
+    sleep 0.1
+  done
+  sleep 0.3
+  local all
+  all=$(stty -F "$PANE_TTY" -a)
+  echo "$all" | grep -Eq '(^| )icanon( |$)' || fail "no line input after fg: $all"
+  echo "$all" | grep -Eq '(^| )echo( |$)' || fail "no echo after fg: $all"
+  type_bytes 4b 65 74 61 72 0d
+  wait_screen 'Ketar$' 30
+  type_bytes 04
+  wait_file "$W/status" 60
+  [ "$(cat "$W/status")" = 0 ] || fail "exit status after fg $(cat "$W/status")"
+  wait_screen '^Analysiert: 2 \| Gefunden: 1$' 30
+  grep -aq 'Kater' "$W/out.txt" || fail "the result holds no pair: $(cat -A "$W/out.txt")"
+  expect_modes_restored
+}
+
+tty_help_pages_count_rows() {
+  # In a window 60 columns wide and 10 rows high most help lines take two rows: each page
+  # fits on the screen, so at every prompt the page's first line is still in view.
+  write_pane "$BIN" --help
+  start_terminal_sized 60 10
+  go
+  local first prompt='^Taste drücken zum Fortsetzen\.\.\.$' pages=0
+  for first in '^lautdreher V' '^enthalten\. Anschlie' '^Indatei     ='; do
+    wait_screen "$prompt"
+    pages=$((pages + 1))
+    tmux -S "$SOCKET" capture-pane -p -t t | grep -Eq "$first" ||
+      fail "page $pages: its first line scrolled away: $(tmux -S "$SOCKET" capture-pane -p -t t)"
+    tmux -S "$SOCKET" clear-history -t t
+    tmux -S "$SOCKET" send-keys -t t -R
+    type_bytes 0d
+    sleep 0.3
+  done
+  wait_file "$W/status" 30
+  [ "$(cat "$W/status")" = 0 ] || fail "exit status $(cat "$W/status")"
+  screen | grep -q '^Beispiel: ' || fail "the help did not end"
+  expect_modes_restored
+}
+
+tty_sort_shows_it_works() {
+  # While a long list is sorted, a mark behind "0,00%" turns, at most a few times a second;
+  # the search's figures write over it, and the line ends as "Suche Wörter...OK.".
+  { list slow; list slow; list slow; } >"$W/in.txt"
+  write_pane "$BIN" in.txt out.txt /A
+  start_terminal
+  record_output
+  go
+  wait_screen "$SORTING [|/\\\\-]$"
+  wait_screen "$FIGURE"
+  screen | grep -E 'Suche Wörter' | tail -n 1 | grep -Eqx "$FIGURE" ||
+    fail "the mark stayed behind the figure: $(screen | grep 'Suche Wörter')"
+  wait_file "$W/status"
+  wait_screen '^Analysiert: '
+  [ "$(cat "$W/status")" = 0 ] || fail "exit status $(cat "$W/status")"
+  screen | grep -qx 'Suche Wörter\.\.\.OK\.' || fail "no line 'Suche Wörter...OK.'"
+  wait_recorded "Analysiert:"
+  # Each turn is one write along the row to the column behind "0,00%" (21).
+  local turns kinds
+  turns=$(grep -aoE $'\r\e\\[20C [|/\\\\-]\r' "$W/raw" | wc -l)
+  kinds=$(grep -aoE $'\r\e\\[20C [|/\\\\-]\r' "$W/raw" | sort -u | wc -l)
+  [ "$turns" -ge 2 ] && [ "$kinds" -ge 2 ] || fail "the mark did not turn: $turns turns"
+  # Sorting 6 million lines takes this machine a few seconds, never 30.
+  [ "$turns" -le 120 ] || fail "the mark turned $turns times"
+  # Between two turns at least 0.25 s pass: the figures are never written in between.
+  grep -aoE $'\e\\[20C [|/\\\\-]|\e\\[15C[0-9]' "$W/raw" | awk '/15C/ { f = 1 } /20C/ && f { bad = 1 }
+    END { exit bad }' || fail "a mark was written after the figures began"
+  expect_modes_restored
+}
+
+tty_fault_restores_at_once() {
+  # A fault (SIGSEGV, SIGBUS, SIGABRT) while a cursor answer is outstanding on a terminal
+  # that never answers: the terminal gets its modes back at once, without the 2 s wait for
+  # the answer that a terminating signal (SIGTERM) still grants it. Each row: the signal,
+  # its number, and whether the run may wait for the answer.
+  command -v script >/dev/null 2>&1 || { echo "script is not installed: skipped"; exit 77; }
+  cd "$W" || exit 1
+  mkfifo silent
+  local row name number waits feeder elapsed status
+  for row in "SEGV 11 0" "BUS 7 0" "ABRT 6 0" "TERM 15 1"; do
+    set -- $row
+    name=$1 number=$2 waits=$3
+    rm -f before after
+    sleep 8 >silent &
+    feeder=$!
+    timeout 60 script -qfec "ulimit -c 0; stty rows 24 cols 80; stty -g > before; \
+start=\$(date +%s%N); env LC_ALL=C.UTF-8 '$PROBE' text=Ab cursor signal=$number; \
+echo status=\$?; echo ms=\$(((\$(date +%s%N) - start) / 1000000)); stty -g > after" \
+      /dev/null <silent >session 2>&1
+    kill "$feeder" 2>/dev/null
+    status=$(tr -d '\r' <session | sed -n 's/^status=//p')
+    elapsed=$(tr -d '\r' <session | sed -n 's/^ms=//p')
+    [ "$status" = $((128 + number)) ] || fail "$name: exit status ${status:-?}: $(cat -A session)"
+    [ -s before ] && [ "$(cat before)" = "$(cat after)" ] ||
+      fail "$name: modes before $(cat before), after $(cat after)"
+    # The query's own time-out is 0.5 s; the wait for a late answer ends 2 s after it.
+    if [ "$waits" = 0 ]; then
+      [ -n "$elapsed" ] && [ "$elapsed" -lt 1400 ] || fail "$name: the run took ${elapsed:-?} ms"
+    else
+      [ -n "$elapsed" ] && [ "$elapsed" -ge 1900 ] || fail "$name: the run took ${elapsed:-?} ms"
+    fi
   done
 }
 

@@ -298,4 +298,27 @@ std::string AfterBanner(const std::string& out) {
   return out.substr(pos);
 }
 
+std::set<std::string> Entries(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+pid_t ProgramIn(const std::string& folder) {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (std::filesystem::read_symlink(entry.path() / "cwd", ignored) != folder) continue;
+    if (std::filesystem::read_symlink(entry.path() / "exe", ignored) !=
+        std::filesystem::canonical(BinaryPath(), ignored)) {
+      continue;
+    }
+    return static_cast<pid_t>(std::stol(name));
+  }
+  return 0;
+}
+
 }  // namespace e2e

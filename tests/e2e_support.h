@@ -3,8 +3,11 @@
 // pseudo-terminal as controlling terminal so that the beep can be observed.
 #pragma once
 
+#include <sys/types.h>
+
 #include <csignal>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,5 +86,12 @@ class TempDir : public testing_support::TempDir {
 
 // The standard output after the banner (blank line, three banner lines, blank line).
 std::string AfterBanner(const std::string& out);
+
+// The names in the folder: a temporary file left behind shows.
+std::set<std::string> Entries(const std::string& folder);
+
+// The process of the binary under test (also when started by another program, such as
+// strace) whose working folder is `folder`, or 0.
+pid_t ProgramIn(const std::string& folder);
 
 }  // namespace e2e

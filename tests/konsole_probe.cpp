@@ -10,9 +10,11 @@
 //   sleep=MS             pause for MS milliseconds
 //   polls=MS             EscapePressed every millisecond for MS milliseconds, as the search
 //                        polls it: "escape=<0|1>", 1 as soon as one found an Escape
+//   signal=N             raises signal N (a fault, or a terminating signal)
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -66,6 +68,8 @@ void Step(const std::string& step) {
       ::usleep(1000);
     }
     Report("escape=" + std::to_string(found));
+  } else if (name == "signal") {
+    std::raise(std::stoi(value));
   } else if (name == "until") {
     struct stat st;
     while (::stat(value.c_str(), &st) != 0) ::usleep(20000);

@@ -43,6 +43,7 @@ TEST(Pipeline, StandardStreamsAsTheFiles) {
     int status;
     std::string result = "";    // w.out afterwards ("" : none)
     std::string own_file = "";  // standard output goes to this fixture file
+    std::string refusal = "";   // standard error when the console is on standard output
   } cases[] = {
       {"result to standard output", {"w.txt", "-"}, "", kResult, Console("w.txt", "-"), 0},
       {"list from standard input", {"-", "w.out"}, kList, Console("-", "w.out"), "", 0, kResult},
@@ -78,7 +79,15 @@ TEST(Pipeline, StandardStreamsAsTheFiles) {
        Console("-", "-"),
        0},
       // The word list must not be the file the result goes to, by name or by stream.
-      {"output is standard input's file", {"-", "w.txt"}, "<w.txt", kSameName, "", 2},
+      {"output is standard input's file",
+       {"-", "w.txt"},
+       "<w.txt",
+       kSameName,
+       "",
+       2,
+       "",
+       "",
+       "lautdreher: In- und Outdatei d\u00fcrfen nicht denselben Namen haben!\n"},
       {"input is standard output's file", {"w.txt", "-"}, "", "", kSameName, 2, "", "w.txt"},
       {"missing input, result to standard output",
        {"missing.txt", "-"},
@@ -108,7 +117,9 @@ TEST(Pipeline, StandardStreamsAsTheFiles) {
     }
     EXPECT_EQ(c.status, r.exit_status) << c.label;
     EXPECT_EQ(c.out, c.err.empty() ? AfterBanner(out) : out) << c.label;
-    EXPECT_EQ(expected_err, expected_err.empty() ? r.err : AfterBanner(r.err)) << c.label;
+    EXPECT_EQ(expected_err.empty() ? c.refusal : expected_err,
+              expected_err.empty() ? r.err : AfterBanner(r.err))
+        << c.label;
     EXPECT_EQ(std::string::npos, out.find('\0')) << c.label;
     if (c.result.empty()) {
       EXPECT_FALSE(dir.Exists("w.out")) << c.label;
@@ -233,7 +244,7 @@ TEST(PlainResult, PairLinesOnlyWithThePartnersOwnText) {
 }
 
 // Under a single-byte locale /T writes its character set; a character it lacks becomes
-// the converter's substitution, counted in one warning on standard error after the save
+// "?" (never ICU's invisible 0x1A), counted in one warning on standard error after the save
 // line.
 TEST(PlainResult, CharactersTheLocaleLacksAreCountedInOneWarning) {
   const char* locale = "de_DE.ISO-8859-1";
@@ -248,7 +259,7 @@ TEST(PlainResult, CharactersTheLocaleLacksAreCountedInOneWarning) {
       {.args = {"/T", "w.txt", "-"}, .cwd = dir.path(), .env = {std::string("LC_ALL=") + locale}});
   EXPECT_EQ(0, r.exit_status);
   EXPECT_EQ(
-      "Rabe\x1A\tReba\x1A\nT\xE4"
+      "Rabe?\tReba?\nT\xE4"
       "bu\tTub\xE4\n",
       r.out);
   const std::string warning =

@@ -20,6 +20,8 @@
 namespace {
 
 using e2e::AfterBanner;
+using e2e::Entries;
+using e2e::ProgramIn;
 using e2e::TempDir;
 
 const std::string kBom = "\xEF\xBB\xBF";
@@ -43,15 +45,6 @@ std::string Completed(const std::string& in, const std::string& out, const std::
 std::string SaveFailed(const std::string& out) {
   return "Speichere Outdatei \"" + out + "\"...Fehler!\r\n" +
          "Es trat ein Fehler beim Speichern der Outdatei \"" + out + "\" auf!\r\n";
-}
-
-// The names in the folder, the run's own files aside: a temporary file left behind shows.
-std::set<std::string> Entries(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
 }
 
 // A list whose result file is large: `pairs` pairs that the default search finds.
@@ -81,43 +74,49 @@ TEST(ExitStatus, EachOutcomeHasItsStatusAndTheConsoleTextStays) {
        0},
       {"help asked for", {"/?"}, 0, "", "", 0},
       {"help asked for with /h", {"/h", "in.txt", "out.txt"}, 0, "", "", 0},
-      {"no file names", {}, 2, "", "", 1},
-      {"unknown switch", {"in.txt", "out.txt", "/x"}, 2, "", "", 1},
+      // A refusal stands on standard error too, where a script sees it.
+      {"no file names", {}, 2, "", "lautdreher: Es muss In- und Outdatei angegeben werden!\n", 1},
+      {"unknown switch",
+       {"in.txt", "out.txt", "/x"},
+       2,
+       "",
+       "lautdreher: Der Parameter \"/X\" existiert nicht!\n",
+       1},
       {"input missing",
        {"missing.txt", "out.txt"},
        2,
        "Die Indatei \"missing.txt\" existiert nicht!\r\n",
-       "",
+       "lautdreher: Die Indatei \"missing.txt\" existiert nicht!\n",
        1},
       {"input empty",
        {"empty.txt", "out.txt"},
        2,
        "Die Indatei \"empty.txt\" ist leer!\r\n",
-       "",
+       "lautdreher: Die Indatei \"empty.txt\" ist leer!\n",
        1},
       {"input is a folder",
        {"sub", "out.txt"},
        2,
        "Die Indatei \"sub\" existiert nicht!\r\n",
-       "",
+       "lautdreher: Die Indatei \"sub\" existiert nicht!\n",
        1},
       {"same file",
        {"in.txt", "./in.txt"},
        2,
        "In- und Outdatei d\u00fcrfen nicht denselben Namen haben!\r\n",
-       "",
+       "lautdreher: In- und Outdatei d\u00fcrfen nicht denselben Namen haben!\n",
        1},
       {"output folder missing",
        {"in.txt", "nodir/x.out"},
        2,
        "Der Ordner der Outdatei \"nodir/x.out\" existiert nicht!\r\n",
-       "",
+       "lautdreher: Der Ordner der Outdatei \"nodir/x.out\" existiert nicht!\n",
        1},
       {"output is a folder",
        {"in.txt", "sub"},
        2,
        "Die Outdatei \"sub\" ist ein Ordner!\r\n",
-       "",
+       "lautdreher: Die Outdatei \"sub\" ist ein Ordner!\n",
        1},
       {"list not loaded",
        {"bad.txt", "out.txt"},
@@ -209,22 +208,6 @@ TEST(AtomicSave, FullDiskKeepsTheEarlierResult) {
   const auto again = e2e::Run({.args = {"w.txt", "disk/out.txt"}, .cwd = dir.path()});
   EXPECT_EQ(0, again.exit_status) << again.out;
   EXPECT_EQ(std::set<std::string>{"out.txt"}, Entries(disk));
-}
-
-// The process of the binary under test whose working folder is `folder`, or 0.
-pid_t ProgramIn(const std::string& folder) {
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (std::filesystem::read_symlink(entry.path() / "cwd", ignored) != folder) continue;
-    if (std::filesystem::read_symlink(entry.path() / "exe", ignored) !=
-        std::filesystem::canonical(e2e::BinaryPath(), ignored)) {
-      continue;
-    }
-    return static_cast<pid_t>(std::stol(name));
-  }
-  return 0;
 }
 
 // SIGTERM while the result is being written, sent as soon as its temporary file shows in
@@ -458,6 +441,12 @@ TEST(PathRule, NamesWithSlashesAreNeverCutIntoSwitches) {
       {{"in.txt", "/tmp"}, "Die Outdatei \"/tmp\" ist ein Ordner!\r\n"},
       {{"in.txt", "/nonexistent-lautdreher/x.out"},
        "Der Parameter \"/Nonexistent-lautdreher\" existiert nicht!\r\n"},
+      // Below an existing entry of the root folder: a path however much of it is missing,
+      // refused by the file checks instead of being cut into switches.
+      {{"/A", "/usr/share/dikt/ngerman", "paare.txt"},
+       "Die Indatei \"/usr/share/dikt/ngerman\" existiert nicht!\r\n"},
+      {{"in.txt", "/proc/self/fehlt/paare.txt"},
+       "Der Ordner der Outdatei \"/proc/self/fehlt/paare.txt\" existiert nicht!\r\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -10,6 +10,9 @@ if [[ "${1:-}" == "--test" ]]; then
   # `script` (a pseudo-terminal that answers late in tests/console_test.sh); essential, so
   # normally there already.
   packages+=(bsdutils)
+  # The save's tests: strace delays a system call to hold the program at a chosen point,
+  # setfacl gives a result file an access control list.
+  packages+=(strace acl)
   # The Windows build (tools/test-windows.sh): mingw-w64 with POSIX threads, GoogleTest's
   # sources, wine to run the .exe.
   packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine wine64)

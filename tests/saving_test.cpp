@@ -1,0 +1,453 @@
+// The save at its seams, end to end: the result file is opened by the kernel, never written
+// over the word list, replaced whole where nothing of the old file is lost and written in
+// place where a replacement cannot be made; signals the caller ignores stay ignored, and a
+// terminating one leaves no temporary file. Each row reproduces one way the save used to
+// lose or refuse data; rows that need a tool or root that is missing are listed, not run.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e_support.h"
+
+namespace {
+
+using e2e::Entries;
+using e2e::ProgramIn;
+using e2e::ShellQuote;
+using e2e::TempDir;
+
+const std::string kBom = "\xEF\xBB\xBF";
+const std::string kList = "Rabe\nReba\nTabu\nTuba\n";
+const std::string kPlainResult =
+    "Rabe \t Reba\r\nTabu \t Tuba\r\n\r\nAnalysiert: 4 | Gefunden: 2\r\n";
+const std::string kResult = kBom + kPlainResult;
+const std::string kEarlier = "alte Ergebnisse\n";
+const std::string kSameFileReason =
+    "Die Outdatei ist die Datei, aus der die Wortliste gelesen wurde; sie wird nicht "
+    "\u00fcberschrieben";
+
+std::string ManyPairs(int pairs) {
+  std::string text;
+  for (int k = 0; k < pairs; ++k) {
+    const std::string n = std::to_string(k);
+    text += "Rabe" + n + "\nReba" + n + "\n";
+  }
+  return text;
+}
+
+bool Have(const std::string& command) {
+  return std::system(("command -v " + command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool Root() { return ::geteuid() == 0; }
+
+// The sanitizer settings of the test run, for a program run under strace: LeakSanitizer
+// cannot work under ptrace and would end the run.
+std::string UnderStrace() {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string options =
+      std::string(asan && *asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+  return "ASAN_OPTIONS=" + ShellQuote(options) + " strace -qqq -f -o /dev/null ";
+}
+
+std::string Program() { return ShellQuote(e2e::BinaryPath()); }
+
+// Runs the shell script; while it runs, `when` is asked every millisecond (at most 60 s)
+// and `then` runs once the first time it holds. Gives the exit status (128 + signal when a
+// signal ended it) and whether `then` ran.
+struct ScriptResult {
+  int status = -1;
+  bool acted = false;
+};
+ScriptResult RunScript(const std::string& script, const std::function<bool()>& when = {},
+                       const std::function<void()>& then = {}) {
+  ScriptResult result;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (when && !result.acted && when()) {
+      then();
+      result.acted = true;
+    }
+    if (std::chrono::steady_clock::now() > deadline) ::kill(child, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// True once a temporary file of the save shows beside `name`.
+bool TemporaryShows(const std::string& folder, const std::string& name) {
+  for (const std::string& entry : Entries(folder)) {
+    if (entry.rfind("." + name + ".", 0) == 0) return true;
+  }
+  return false;
+}
+
+// True once the program in `folder` holds the file open (the load is under way).
+bool HoldsOpen(const std::string& folder, const std::string& file) {
+  const pid_t pid = ProgramIn(folder);
+  if (pid == 0) return false;
+  std::error_code ignored;
+  for (const auto& fd :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+    if (std::filesystem::read_symlink(fd.path(), ignored) == file) return true;
+  }
+  return false;
+}
+
+std::string Xattr(const std::string& path, const char* name) {
+  char value[4096];
+  const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+  return n < 0 ? std::string() : std::string(value, static_cast<size_t>(n));
+}
+
+ino_t Inode(const std::string& path) {
+  struct stat info {};
+  ::lstat(path.c_str(), &info);
+  return info.st_ino;
+}
+
+struct Row {
+  const char* item;
+  std::vector<std::string> needs;  // commands; "root" for the superuser
+  std::function<void(const TempDir& dir, const TempDir& logs)> check;
+};
+
+// "cd DIR && " and the locale for every script.
+std::string In(const TempDir& dir) {
+  return "cd " + ShellQuote(dir.path()) + " && export LC_ALL=C.UTF-8 && ";
+}
+
+void HeldLoadRow(const TempDir& dir, const TempDir& logs) {
+  // The result name turns into a link to the list while the list is being read.
+  dir.Write("w.txt", kList);
+  dir.Write("out.txt", kEarlier);
+  const auto r = RunScript(
+      In(dir) + UnderStrace() + "-P w.txt -e trace=openat -e inject=openat:delay_exit=3000000 " +
+          Program() + " w.txt out.txt >/dev/null 2>" + ShellQuote(logs.File("err")),
+      [&] { return HoldsOpen(dir.path(), dir.File("w.txt")); },
+      [&] {
+        ::unlink(dir.File("out.txt").c_str());
+        ::symlink("w.txt", dir.File("out.txt").c_str());
+      });
+  ASSERT_TRUE(r.acted) << "the load was not seen";
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(kList, dir.Read("w.txt")) << "the word list was written over";
+  EXPECT_NE(std::string::npos, ReadFile(logs.File("err")).find(kSameFileReason))
+      << ReadFile(logs.File("err"));
+}
+
+// The save held at its fsync, with `signals` sent meanwhile; `prefix` goes before the run.
+ScriptResult HeldSave(const TempDir& dir, const TempDir& logs, const std::string& prefix,
+                      std::vector<int> signals) {
+  dir.Write("w.txt", kList);
+  dir.Write("out.txt", kEarlier);
+  return RunScript(
+      In(dir) + prefix + UnderStrace() + "-e trace=fsync -e inject=fsync:delay_enter=3000000 " +
+          Program() + " w.txt out.txt >/dev/null 2>" + ShellQuote(logs.File("err")),
+      [&] { return TemporaryShows(dir.path(), "out.txt") && ProgramIn(dir.path()) != 0; },
+      [&] {
+        const pid_t pid = ProgramIn(dir.path());
+        for (const int s : signals) ::kill(pid, s);
+      });
+}
+
+const Row kRows[] = {
+    {"2: the result name is swapped for a link to the list while the list is read",
+     {"strace"},
+     HeldLoadRow},
+    {"3: signals the caller ignores arrive while the save is held",
+     {"strace"},
+     [](const TempDir& dir, const TempDir& logs) {
+       // nohup's SIGHUP, the SIGINT of a script's & job, trap '' TERM.
+       const auto r = HeldSave(dir, logs, "trap '' HUP INT TERM && ", {SIGHUP, SIGINT, SIGTERM});
+       ASSERT_TRUE(r.acted) << "no temporary file was seen";
+       EXPECT_EQ(0, r.status) << ReadFile(logs.File("err"));
+       EXPECT_EQ(kResult, dir.Read("out.txt"));
+       EXPECT_EQ((std::set<std::string>{"w.txt", "out.txt"}), Entries(dir.path()));
+     }},
+    {"4: a bind-mounted result file",
+     {"root", "unshare", "mount"},
+     [](const TempDir& dir, const TempDir&) {
+       dir.Write("w.txt", kList);
+       dir.Write("s.out", kEarlier);
+       dir.Write("t.out", "");
+       // Inside its own mount namespace: nothing stays mounted, whatever happens.
+       const auto r =
+           RunScript(In(dir) + "unshare -m sh -c 'mount --bind s.out t.out || exit 99; " +
+                     "exec \"$0\" w.txt t.out >/dev/null' " + Program());
+       EXPECT_EQ(0, r.status);
+       EXPECT_EQ(kResult, dir.Read("s.out"));
+       EXPECT_EQ("", dir.Read("t.out"));  // the name under the mount
+       EXPECT_EQ((std::set<std::string>{"w.txt", "s.out", "t.out"}), Entries(dir.path()));
+     }},
+    {"5: a shared file of another member in a sticky group folder",
+     {"root", "setpriv"},
+     [](const TempDir& dir, const TempDir&) {
+       const std::string shared = dir.File("shared");
+       ASSERT_EQ(0, ::chmod(dir.path().c_str(), 0755));
+       ASSERT_EQ(0, ::mkdir(shared.c_str(), 0775));
+       ASSERT_EQ(0, ::chown(shared.c_str(), 0, 65534));
+       ASSERT_EQ(0, ::chmod(shared.c_str(), 03775));
+       dir.Write("shared/w.txt", kList);
+       const std::string out = dir.Write("shared/liste.out", kEarlier);
+       ASSERT_EQ(0, ::chown(out.c_str(), 65534, 65534));
+       ASSERT_EQ(0, ::chmod(out.c_str(), 0664));
+       const auto r =
+           RunScript(In(dir) +
+                     "cd shared && setpriv --reuid=65533 --regid=65533 "
+                     "--groups=65534 " +
+                     ShellQuote(e2e::BinaryForAnotherUser()) + " w.txt liste.out >/dev/null 2>&1");
+       EXPECT_EQ(0, r.status);
+       EXPECT_EQ(kResult, dir.Read("shared/liste.out"));
+       struct stat info {};
+       ASSERT_EQ(0, ::stat(out.c_str(), &info));
+       EXPECT_EQ(65534u, info.st_uid);
+       EXPECT_EQ(0664u, info.st_mode & 07777);
+       EXPECT_EQ((std::set<std::string>{"w.txt", "liste.out"}), Entries(shared));
+     }},
+    {"6: a result name of 250 bytes, new and then existing",
+     {},
+     [](const TempDir& dir, const TempDir&) {
+       const std::string name = std::string(246, 'n') + ".out";
+       dir.Write("w.txt", kList);
+       for (const char* round : {"new", "existing"}) {
+         const auto r =
+             RunScript(In(dir) + Program() + " w.txt " + ShellQuote(name) + " >/dev/null");
+         EXPECT_EQ(0, r.status) << round;
+         EXPECT_EQ(kResult, dir.Read(name)) << round;
+         EXPECT_EQ((std::set<std::string>{"w.txt", name}), Entries(dir.path())) << round;
+       }
+     }},
+    {"9: SIGUSR1 while the save is held",
+     {"strace"},
+     [](const TempDir& dir, const TempDir& logs) {
+       const auto r = HeldSave(dir, logs, "", {SIGUSR1});
+       ASSERT_TRUE(r.acted) << "no temporary file was seen";
+       EXPECT_EQ(128 + SIGUSR1, r.status) << ReadFile(logs.File("err"));
+       EXPECT_EQ(kEarlier, dir.Read("out.txt"));
+       EXPECT_EQ((std::set<std::string>{"w.txt", "out.txt"}), Entries(dir.path()));
+     }},
+    {"a result file with an access control list is replaced with it",
+     {"setfacl"},
+     [](const TempDir& dir, const TempDir&) {
+       dir.Write("w.txt", kList);
+       const std::string out = dir.Write("out.txt", kEarlier);
+       ASSERT_EQ(0, RunScript(In(dir) + "setfacl -m u:65534:rw out.txt").status);
+       const std::string acl = Xattr(out, "system.posix_acl_access");
+       ASSERT_NE("", acl) << "no access control lists on this file system";
+       const ino_t before = Inode(out);
+       EXPECT_EQ(0, RunScript(In(dir) + Program() + " w.txt out.txt >/dev/null").status);
+       EXPECT_EQ(kResult, dir.Read("out.txt"));
+       EXPECT_EQ(acl, Xattr(out, "system.posix_acl_access"));
+       EXPECT_NE(before, Inode(out)) << "written in place although nothing would be lost";
+       EXPECT_EQ((std::set<std::string>{"w.txt", "out.txt"}), Entries(dir.path()));
+     }},
+    {"a file written in place on a full disk keeps its content",
+     {"root", "unshare", "mount"},
+     [](const TempDir& dir, const TempDir& logs) {
+       // A second hard link keeps the file from being replaced: it is written in place.
+       dir.Write("w.txt", ManyPairs(3000));  // a result of about 60 KiB
+       ASSERT_EQ(0, ::mkdir(dir.File("disk").c_str(), 0755));
+       const auto r = RunScript(
+           In(dir) + "unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs disk || exit 99; " +
+           "printf \"alte Ergebnisse\\n\" >disk/out.txt && ln disk/out.txt disk/out2.txt && " +
+           "head -c 40000 /dev/zero >disk/filler && \"$0\" w.txt disk/out.txt >/dev/null; s=$?; " +
+           "cat disk/out2.txt >kept.txt; exit $s' " + Program() + " 2>" +
+           ShellQuote(logs.File("err")));
+       EXPECT_EQ(1, r.status);
+       EXPECT_TRUE(kEarlier == dir.Read("kept.txt")) << "the earlier content was touched";
+       EXPECT_EQ(
+           "lautdreher: Outdatei \"disk/out.txt\": " + std::string(std::strerror(ENOSPC)) + "\n",
+           ReadFile(logs.File("err")));
+     }},
+    {"a file written in place under a file-size limit keeps its content",
+     {},
+     [](const TempDir& dir, const TempDir&) {
+       dir.Write("w.txt", ManyPairs(20000));  // a result of about 450 KiB
+       const std::string out = dir.Write("w.out", kEarlier);
+       ASSERT_EQ(0, ::link(out.c_str(), dir.File("w2.out").c_str()));
+       const auto r =
+           e2e::Run({.args = {"w.txt", "w.out"}, .cwd = dir.path(), .file_size_limit = 256 << 10});
+       EXPECT_EQ(1, r.exit_status);
+       EXPECT_EQ("lautdreher: Outdatei \"w.out\": " + std::string(std::strerror(EFBIG)) + "\n",
+                 r.err);
+       EXPECT_TRUE(kEarlier == dir.Read("w2.out")) << "the earlier content was touched";
+     }},
+    {"7: standard input and output inherited non-blocking",
+     {},
+     [](const TempDir& dir, const TempDir& logs) {
+       const std::string list = ManyPairs(5000);  // a result of about 110 KiB
+       dir.Write("w.txt", list);
+       ASSERT_EQ(0, RunScript(In(dir) + Program() + " w.txt expected.out >/dev/null").status);
+       int in[2];
+       int out[2];
+       ASSERT_EQ(0, ::pipe2(in, O_CLOEXEC));
+       ASSERT_EQ(0, ::pipe2(out, O_CLOEXEC));
+       const std::string err = logs.File("err");
+       const pid_t child = ::fork();
+       if (child == 0) {
+         ::dup2(in[0], STDIN_FILENO);
+         ::dup2(out[1], STDOUT_FILENO);
+         const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+         ::dup2(err_fd, STDERR_FILENO);
+         // As node or Python leave them to their children.
+         for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+           ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+         }
+         if (::chdir(dir.path().c_str()) != 0) _exit(126);
+         const std::string script = "exec env LC_ALL=C.UTF-8 " + Program() + " - -";
+         ::execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+         _exit(127);
+       }
+       ::close(in[0]);
+       ::close(out[1]);
+       // A program that stops reading must fail this row, not end the test process.
+       struct IgnorePipe {
+         void (*earlier)(int) = std::signal(SIGPIPE, SIG_IGN);
+         ~IgnorePipe() { std::signal(SIGPIPE, earlier); }
+       } ignore_pipe;
+       // The list comes in small pieces, so that reading finds the pipe empty; the result
+       // is not read at first, so that writing finds the pipe full.
+       std::thread writer([&] {
+         for (size_t at = 0; at < list.size(); at += 4096) {
+           const std::string piece = list.substr(at, 4096);
+           if (::write(in[1], piece.data(), piece.size()) < 0) break;
+           std::this_thread::sleep_for(std::chrono::milliseconds(2));
+         }
+         ::close(in[1]);
+       });
+       std::this_thread::sleep_for(std::chrono::milliseconds(500));
+       std::string result;
+       char buffer[4096];
+       for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+         result.append(buffer, static_cast<size_t>(n));
+       }
+       ::close(out[0]);
+       writer.join();
+       int status = 0;
+       ::waitpid(child, &status, 0);
+       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(err);
+       EXPECT_GT(result.size(), size_t{100} << 10);
+       EXPECT_TRUE(result == dir.Read("expected.out")) << "the result differs";
+     }},
+    {"8: names with a character beyond U+FFFF under a GB18030 locale",
+     {"localedef"},
+     [](const TempDir& dir, const TempDir& logs) {
+       // The locale is made for the test: no machine needs to have it.
+       const std::string locales = logs.File("locales");
+       ASSERT_EQ(0, ::mkdir(locales.c_str(), 0755));
+       if (RunScript("localedef -i zh_CN -f GB18030 " + ShellQuote(locales + "/zh_CN.GB18030") +
+                     " >/dev/null 2>&1")
+               .status > 1) {
+         std::cout << "localedef could not build zh_CN.GB18030: row 8 not run\n";
+         return;
+       }
+       const std::string gem = "\x94\x39\xD7\x36";  // U+1F48E, its pair ends in DC8E
+       dir.Write("l" + gem + ".txt", kList);
+       const auto r = RunScript(
+           In(dir) + "LOCPATH=" + ShellQuote(locales) + " LC_ALL=zh_CN.GB18030 " + Program() + " " +
+           ShellQuote("l" + gem + ".txt") + " " + ShellQuote("e" + gem + ".out") + " >/dev/null");
+       EXPECT_EQ(0, r.status);
+       EXPECT_EQ((std::set<std::string>{"l" + gem + ".txt", "e" + gem + ".out"}),
+                 Entries(dir.path()));
+       EXPECT_EQ(kPlainResult, dir.Read("e" + gem + ".out"));  // the locale's code page
+     }},
+};
+
+TEST(Saving, EachSeamOfTheSaveHolds) {
+  std::vector<std::string> not_run;
+  for (const Row& row : kRows) {
+    std::string missing;
+    for (const std::string& need : row.needs) {
+      if (need == "root" ? !Root() : !Have(need)) missing += " " + need;
+    }
+    if (!missing.empty()) {
+      not_run.push_back(std::string(row.item) + " (needs" + missing + ")");
+      continue;
+    }
+    SCOPED_TRACE(row.item);
+    TempDir dir;
+    TempDir logs;
+    row.check(dir, logs);
+  }
+  for (const std::string& row : not_run) std::cout << "not run: " << row << "\n";
+}
+
+// The value of fs.protected_symlinks, set for the test and put back on every way out.
+class ProtectedSymlinks {
+ public:
+  static constexpr const char* kPath = "/proc/sys/fs/protected_symlinks";
+  ProtectedSymlinks() : earlier_(ReadFile(kPath)) {}
+  ~ProtectedSymlinks() {
+    if (changed_) std::ofstream(kPath) << earlier_;
+  }
+  bool Set(const std::string& value) {
+    if (earlier_.empty()) return false;
+    changed_ = true;
+    std::ofstream(kPath) << value << "\n";
+    return ReadFile(kPath) == value + "\n";
+  }
+
+ private:
+  std::string earlier_;
+  bool changed_ = false;
+};
+
+// Item 1, alone (it sets a machine-wide value): a link in a sticky world-writable folder,
+// owned by another user, leads to a file of the user; with fs.protected_symlinks=1 the
+// kernel refuses to follow it, and so the save fails and the file stays as it was.
+TEST(SavingAlone, LinkPlantedInAStickyFolderIsNotFollowed) {
+  if (!Root()) GTEST_SKIP() << "needs root to set fs.protected_symlinks";
+  TempDir dir;
+  dir.Write("w.txt", kList);
+  const std::string important = dir.Write("important.txt", kEarlier);
+  const std::string sticky = dir.File("tmp");
+  ASSERT_EQ(0, ::mkdir(sticky.c_str(), 0777));
+  ASSERT_EQ(0, ::chmod(sticky.c_str(), 01777));
+  const std::string link = sticky + "/out.txt";
+  ASSERT_EQ(0, ::symlink(important.c_str(), link.c_str()));
+  ASSERT_EQ(0, ::lchown(link.c_str(), 65534, 65534));
+  ProtectedSymlinks setting;
+  if (!setting.Set("1")) GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
+  const auto r = e2e::Run({.args = {"w.txt", "tmp/out.txt"}, .cwd = dir.path()});
+  EXPECT_EQ(1, r.exit_status);
+  EXPECT_EQ("lautdreher: Outdatei \"tmp/out.txt\": " + std::string(std::strerror(EACCES)) + "\n",
+            r.err);
+  EXPECT_EQ(kEarlier, dir.Read("important.txt"));
+  struct stat info {};
+  ASSERT_EQ(0, ::lstat(link.c_str(), &info));
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ((std::set<std::string>{"out.txt"}), Entries(sticky));
+}
+
+}  // namespace
