@@ -110,7 +110,8 @@ rendered="$(MANWIDTH=80 man -l -P cat "$root/docs/lautdreher.1" 2>"$work/man.err
 width="$(wc -L <<<"$rendered")"
 ((width <= 80)) || fail "manual page is $width columns wide"
 # The sections, in the order man-pages(7) gives them (DIAGNOSE where ERRORS would stand,
-# EINSCHRÄNKUNGEN for CAVEATS), and the path rule as a subsection of OPTIONEN.
+# WINDOWS where NOTES would stand, EINSCHRÄNKUNGEN for CAVEATS), and the path rule as a
+# subsection of OPTIONEN.
 expected_sections="NAME
 ÜBERSICHT
 BESCHREIBUNG
@@ -119,6 +120,7 @@ EXIT-STATUS
 DIAGNOSE
 UMGEBUNG
 DATEIEN
+WINDOWS
 EINSCHRÄNKUNGEN
 BEISPIELE
 AUTOREN
