@@ -1,6 +1,9 @@
 #include "rtl/signals_posix.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include "rtl/threads.h"
 
 namespace {
 
@@ -72,3 +75,20 @@ TEST(Signals, PipeAndFileSizeAreNoTerminatingSignals) {
 }
 
 }  // namespace
+
+// The sort's worker threads never take an asynchronous signal: a SIGTERM handled on a
+// worker would restore the terminal while the main thread goes on changing it.
+TEST(Signals, WorkerThreadsLeaveAsynchronousSignalsToTheMainThread) {
+  sigset_t worker_mask;
+  ::sigemptyset(&worker_mask);
+  rtl::RunOnThreads(2, [&](int thread) {
+    if (thread == 1) ::pthread_sigmask(SIG_SETMASK, nullptr, &worker_mask);
+  });
+  for (const int s : rtl::signals::Terminating()) {
+    EXPECT_EQ(1, ::sigismember(&worker_mask, s)) << s;
+  }
+  for (const int s : {SIGTSTP, SIGCONT, SIGWINCH})
+    EXPECT_EQ(1, ::sigismember(&worker_mask, s)) << s;
+  for (const int s : rtl::signals::Faults()) EXPECT_EQ(0, ::sigismember(&worker_mask, s)) << s;
+  EXPECT_FALSE(Blocked(SIGTERM));
+}

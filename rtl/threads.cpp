@@ -36,7 +36,7 @@ void RunOnThreads(int count, const std::function<void(int)>& body) {
   };
   for (int k = 1; k < count; ++k) {
     try {
-      threads.emplace_back(guarded, k);
+      threads.push_back(StartWorkerThread([&guarded, k] { guarded(k); }));
     } catch (const std::system_error&) {
       break;  // no further thread: the work is shared out by the threads there are
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <thread>
 
 namespace rtl {
 
@@ -18,6 +19,11 @@ void SetThreadCountForTesting(int count);
 // own, and returns when all have returned. An exception of any of them is raised again
 // here (the first by thread number) once all have ended.
 void RunOnThreads(int count, const std::function<void(int)>& body);
+
+// Starts a thread for RunOnThreads. No asynchronous signal is ever delivered to it: they
+// all go to the main thread, whose handlers keep the terminal and the save in order while
+// it works; a fault of the thread itself still reaches its handler.
+std::thread StartWorkerThread(std::function<void()> body);
 
 // Hints that the memory at `address` is read soon; does nothing where there is no hint.
 inline void PrefetchForRead(const void* address) {

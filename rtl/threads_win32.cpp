@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <thread>
+#include <utility>
 
 #include "rtl/threads.h"
 
@@ -16,5 +17,8 @@ int AvailableProcessors() {
   const unsigned count = std::thread::hardware_concurrency();
   return count > 0 ? static_cast<int>(count) : 1;
 }
+
+// The console's control events come on a thread of the system's own: nothing to block.
+std::thread StartWorkerThread(std::function<void()> body) { return std::thread(std::move(body)); }
 
 }  // namespace rtl
