@@ -373,18 +373,37 @@ Text Code(int k, int digits) {
   return t;
 }
 
+// A list and the lines each lookup mode gives for it: both searches, the fast one and the
+// reference, give exactly those, and agree on counts and progress too.
+struct ModeCase {
+  const char* name;
+  std::vector<Text> input;
+  std::vector<Text> early_stop;
+  std::vector<Text> complete;
+};
+
+void ExpectInBothModes(const ModeCase& c) {
+  for (const LookupMode mode : {LookupMode::kEarlyStop, LookupMode::kComplete}) {
+    const bool complete = mode == LookupMode::kComplete;
+    const std::vector<Text>& expected = complete ? c.complete : c.early_stop;
+    const std::string what = std::string(c.name) + (complete ? " (complete)" : " (early stop)");
+    for (const SearchFunction& search : {Fast(mode), Reference(mode)}) {
+      const Outcome out = RunSearch(search, c.input);
+      EXPECT_TRUE(out.completed) << what;
+      EXPECT_EQ(static_cast<int32_t>(c.input.size()), out.analysed) << what;
+      EXPECT_EQ(expected, out.lines) << what << ": " << Show(out.lines);
+    }
+    ExpectSameOutcome(c.input, what, -1, mode);
+  }
+}
+
 // Where the default lookup stops early and the complete search goes on to the partner.
 TEST(PairSearch, CompleteSearchFindsPartnersBehindTheEarlyStop) {
   // Rabe, then Räder (ä orders above every ASCII letter by the ordinal comparison),
   // then 3000 words with one vowel, then Reba: across three progress points.
   std::vector<Text> far = {u"Reba", u"R\u00E4der", u"Rabe"};
   for (int k = 0; k < 3000; ++k) far.push_back(u"Rad" + Code(k, 3));
-  struct Case {
-    const char* name;
-    std::vector<Text> input;
-    std::vector<Text> early_stop;
-    std::vector<Text> complete;
-  } cases[] = {
+  const ModeCase cases[] = {
       {"Kater, K\u00E4the, Ketar", {u"Ketar", u"K\u00E4the", u"Kater"}, {}, {u"Kater \t Ketar"}},
       {"partner far down the list", far, {}, {u"Rabe \t Reba"}},
       {"partner in another case", {u"REBA", u"R\u00E4del", u"Rabe"}, {}, {u"Rabe \t Reba"}},
@@ -404,20 +423,7 @@ TEST(PairSearch, CompleteSearchFindsPartnersBehindTheEarlyStop) {
        {u"B\u00E4ren \t Ber\u00E4n", u"Rabe \t Reba"},
        {u"B\u00E4ren \t Ber\u00E4n", u"Rabe \t Reba"}},
   };
-  for (const Case& c : cases) {
-    for (const LookupMode mode : {LookupMode::kEarlyStop, LookupMode::kComplete}) {
-      const bool complete = mode == LookupMode::kComplete;
-      const std::vector<Text>& expected = complete ? c.complete : c.early_stop;
-      const std::string what = std::string(c.name) + (complete ? " (complete)" : " (early stop)");
-      for (const SearchFunction& search : {Fast(mode), Reference(mode)}) {
-        const Outcome out = RunSearch(search, c.input);
-        EXPECT_TRUE(out.completed) << what;
-        EXPECT_EQ(static_cast<int32_t>(c.input.size()), out.analysed) << what;
-        EXPECT_EQ(expected, out.lines) << what << ": " << Show(out.lines);
-      }
-      ExpectSameOutcome(c.input, what, -1, mode);
-    }
-  }
+  for (const ModeCase& c : cases) ExpectInBothModes(c);
 }
 
 // The complete search takes a partner above its word that does not qualify itself: the
@@ -427,12 +433,7 @@ TEST(PairSearch, CompleteSearchTakesPartnersAboveThatDoNotQualify) {
   // the compaction untaken, and Bua finds it in the next pass.
   std::vector<Text> compaction = {u"Bua", u"Bau"};
   for (int k = 0; k < 100500; ++k) compaction.push_back(u"Bcd" + Code(k, 5));
-  struct Case {
-    const char* name;
-    std::vector<Text> input;
-    std::vector<Text> early_stop;
-    std::vector<Text> complete;
-  } cases[] = {
+  const ModeCase cases[] = {
       {"bleus, blues", {u"blues", u"bleus"}, {}, {u"blues \t bleus"}},
       {"Bau, Bua", {u"Bua", u"Bau"}, {}, {u"Bua \t Bau"}},
       {"\u00E4u, u\u00E4", {u"Bu\u00E4r", u"B\u00E4ur"}, {}, {u"Bu\u00E4r \t B\u00E4ur"}},
@@ -453,20 +454,7 @@ TEST(PairSearch, CompleteSearchTakesPartnersAboveThatDoNotQualify) {
        {u"blues \t bleus", u"Rabe \t Reba"}},
       {"partner above the compaction point", compaction, {}, {u"Bua \t Bau"}},
   };
-  for (const Case& c : cases) {
-    for (const LookupMode mode : {LookupMode::kEarlyStop, LookupMode::kComplete}) {
-      const bool complete = mode == LookupMode::kComplete;
-      const std::vector<Text>& expected = complete ? c.complete : c.early_stop;
-      const std::string what = std::string(c.name) + (complete ? " (complete)" : " (early stop)");
-      for (const SearchFunction& search : {Fast(mode), Reference(mode)}) {
-        const Outcome out = RunSearch(search, c.input);
-        EXPECT_TRUE(out.completed) << what;
-        EXPECT_EQ(static_cast<int32_t>(c.input.size()), out.analysed) << what;
-        EXPECT_EQ(expected, out.lines) << what << ": " << Show(out.lines);
-      }
-      ExpectSameOutcome(c.input, what, -1, mode);
-    }
-  }
+  for (const ModeCase& c : cases) ExpectInBothModes(c);
 }
 
 // Each candidate counts once, also a partner above its word that the walk had counted
