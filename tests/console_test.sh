@@ -565,6 +565,17 @@ PANE
 # An Escape abort's exit status, for the checks below that expect one.
 ESCAPE_STATUS=130
 
+# The run ended by Escape: its status, the abort lines, no result file, the modes back.
+expect_escape_abort() {
+  local label=$1
+  wait_file "$W/status"
+  wait_screen '^Es wurde durch den Benutzer abgebrochen!$'
+  [ "$(cat "$W/status")" = "$ESCAPE_STATUS" ] || fail "$label: exit status $(cat "$W/status")"
+  screen | grep -qx 'Suche Wörter\.\.\.Abbruch\.' || fail "$label: no 'Suche Wörter...Abbruch.'"
+  [ -e "$W/out.txt" ] && fail "$label: a result file was written"
+  expect_modes_restored
+}
+
 tty_alt_key_during_search() {
   # Alt+x (ESC x in one burst) typed while the figures run is the key x, not Escape: the
   # search goes on to its end. The complete search (/A) keeps the figures running for
@@ -601,12 +612,7 @@ tty_keys_piled_up_during_sort() {
     sleep 1
     type_bytes "$2"
     release_program
-    wait_file "$W/status"
-    wait_screen '^Es wurde durch den Benutzer abgebrochen!$'
-    [ "$(cat "$W/status")" = "$ESCAPE_STATUS" ] || fail "$keys: exit status $(cat "$W/status")"
-    screen | grep -qx 'Suche Wörter\.\.\.Abbruch\.' || fail "$keys: no 'Suche Wörter...Abbruch.'"
-    [ -e "$W/out.txt" ] && fail "$keys: a result file was written"
-    expect_modes_restored
+    expect_escape_abort "$keys"
   done
 }
 
@@ -885,12 +891,7 @@ tty_escape_during_load() {
       hold_sorting_program "$when: the search began before the keys"
       release_program
     fi
-    wait_file "$W/status"
-    wait_screen '^Es wurde durch den Benutzer abgebrochen!$'
-    [ "$(cat "$W/status")" = "$ESCAPE_STATUS" ] || fail "$when: exit status $(cat "$W/status")"
-    screen | grep -qx 'Suche Wörter\.\.\.Abbruch\.' || fail "$when: no 'Suche Wörter...Abbruch.'"
-    [ -e "$W/out.txt" ] && fail "$when: a result file was written"
-    expect_modes_restored
+    expect_escape_abort "$when"
   done
 }
 
