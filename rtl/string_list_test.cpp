@@ -126,6 +126,20 @@ TEST(StringList, EncodingSurvivesClearAndRefill) {
   EXPECT_EQ(u"c", list.Get(1));
 }
 
+// The texts in the order the list's quicksort gives when it compares the texts themselves
+// by the collation (the list's own sort compares precomputed keys instead).
+std::vector<Text> SortedByComparingTexts(std::vector<Text> texts) {
+  QuickSort(
+      static_cast<int32_t>(texts.size()),
+      [&](int32_t a, int32_t b) {
+        return CollationCompare(texts[static_cast<size_t>(a)], texts[static_cast<size_t>(b)]);
+      },
+      [&](int32_t a, int32_t b) {
+        std::swap(texts[static_cast<size_t>(a)], texts[static_cast<size_t>(b)]);
+      });
+  return texts;
+}
+
 std::vector<Text> Entries(const StringList& list) {
   std::vector<Text> out;
   for (int32_t k = 0; k < list.Count(); ++k) out.emplace_back(list.Get(k));
@@ -210,16 +224,7 @@ TEST(StringList, SortMatchesTheQuicksortOverTextComparisons) {
       StringList list;
       for (const Text& t : texts) list.Add(t);
       list.Sort();
-      std::vector<Text> expected = texts;
-      QuickSort(
-          static_cast<int32_t>(expected.size()),
-          [&](int32_t a, int32_t b) {
-            return CollationCompare(expected[static_cast<size_t>(a)],
-                                    expected[static_cast<size_t>(b)]);
-          },
-          [&](int32_t a, int32_t b) {
-            std::swap(expected[static_cast<size_t>(a)], expected[static_cast<size_t>(b)]);
-          });
+      const std::vector<Text> expected = SortedByComparingTexts(texts);
       ASSERT_EQ(expected, Entries(list)) << "locale '" << locale << "' round " << round;
     }
   }
@@ -289,16 +294,7 @@ TEST(StringList, SortGivesTheSameOrderOnAnyNumberOfThreads) {
   }
   for (const char* locale : {"", "de"}) {
     SetCollationLocale(locale);
-    std::vector<Text> expected = texts;
-    QuickSort(
-        static_cast<int32_t>(expected.size()),
-        [&](int32_t a, int32_t b) {
-          return CollationCompare(expected[static_cast<size_t>(a)],
-                                  expected[static_cast<size_t>(b)]);
-        },
-        [&](int32_t a, int32_t b) {
-          std::swap(expected[static_cast<size_t>(a)], expected[static_cast<size_t>(b)]);
-        });
+    const std::vector<Text> expected = SortedByComparingTexts(texts);
     for (const int threads : {1, 2, 4}) {
       ThreadCountScope scope(threads);
       StringList list;

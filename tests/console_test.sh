@@ -123,6 +123,17 @@ stty "$saved" </dev/tty
 PAGER
 }
 
+# Types q into the pager stand-in: it takes the key without Enter, the run ends, and the
+# shell has its modes back.
+expect_pager_takes_a_key() {
+  type_bytes 71
+  local tries=30
+  while [ ! -s "$W/status" ] && [ "$tries" -gt 0 ]; do sleep 0.1; tries=$((tries - 1)); done
+  [ -s "$W/status" ] || die "the pager did not take the key without Enter"
+  [ "$(cat "$W/key")" = q ] || fail "the pager got: $(cat -A "$W/key")"
+  expect_modes_restored
+}
+
 go() { : >"$W/go"; }
 
 # Copies everything the program writes to the terminal into $W/raw.
@@ -767,12 +778,7 @@ tty_output_into_pager() {
   go
   wait_file "$W/pager_ready"
   grep -aq '^Analysiert: ' "$W/paged" || fail "the pager did not get the whole output"
-  type_bytes 71
-  local tries=30
-  while [ ! -s "$W/status" ] && [ "$tries" -gt 0 ]; do sleep 0.1; tries=$((tries - 1)); done
-  [ -s "$W/status" ] || die "the pager did not take the key without Enter"
-  [ "$(cat "$W/key")" = q ] || fail "the pager got: $(cat -A "$W/key")"
-  expect_modes_restored
+  expect_pager_takes_a_key
 }
 
 tty_modes_changed_by_another_program() {
@@ -906,12 +912,7 @@ tty_result_into_pipe() {
   go
   wait_file "$W/pager_ready"
   screen | grep -q '^Analysiert: ' || fail "the console did not go to the terminal"
-  type_bytes 71
-  local tries=30
-  while [ ! -s "$W/status" ] && [ "$tries" -gt 0 ]; do sleep 0.1; tries=$((tries - 1)); done
-  [ -s "$W/status" ] || die "the pager did not take the key without Enter"
-  [ "$(cat "$W/key")" = q ] || fail "the pager got: $(cat -A "$W/key")"
-  expect_modes_restored
+  expect_pager_takes_a_key
 }
 
 tty_typed_list_stopped_and_continued() {
