@@ -19,8 +19,21 @@ using rtl::TextView;
 class UnitCodes {
  public:
   explicit UnitCodes(TextView units) : codes_(65536, 0) {
+    // The threads look at pieces of the units, each with a table of its own.
+    constexpr size_t kPiece = size_t{1} << 20;
+    const int pieces = static_cast<int>((units.size() + kPiece - 1) / kPiece);
+    std::vector<std::vector<uint8_t>> seen_in(static_cast<size_t>(pieces));
+    rtl::ForEachPiece(pieces, [&](int piece) {
+      std::vector<uint8_t>& table = seen_in[static_cast<size_t>(piece)];
+      table.assign(65536, 0);
+      for (const char16_t c : units.substr(static_cast<size_t>(piece) * kPiece, kPiece)) {
+        table[c] = 1;
+      }
+    });
     std::vector<uint8_t> seen(65536, 0);
-    for (const char16_t c : units) seen[c] = 1;
+    for (const std::vector<uint8_t>& table : seen_in) {
+      for (size_t c = 0; c < seen.size(); ++c) seen[c] |= table[c];
+    }
     for (uint32_t c = u'a'; c <= u'z'; ++c) seen[c - 0x20] |= seen[c];
     uint32_t count = 0;
     for (uint32_t c = 0; c < 65536; ++c) {
@@ -78,7 +91,7 @@ bool IsPlain(TextView text) {
 
 // One pass distributes the items by their leading 11 key bits into buckets small enough to
 // sort in the cache; for large ranges that beats comparison sorting the whole range.
-void SortByKey(std::vector<Item>::iterator begin, std::vector<Item>::iterator end) {
+void SortByKey(Item* begin, Item* end) {
   const auto count = static_cast<size_t>(end - begin);
   if (count < 4096) {
     std::sort(begin, end, KeyLess);
@@ -91,12 +104,11 @@ void SortByKey(std::vector<Item>::iterator begin, std::vector<Item>::iterator en
   std::vector<size_t> starts((size_t{1} << kDigitBits) + 1, 0);
   for (auto it = begin; it != end; ++it) ++starts[(it->key >> shift) + 1];
   for (size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
-  std::vector<Item> buffer(count);
+  rtl::BulkVector<Item> buffer(count);
   std::vector<size_t> next(starts.begin(), starts.end() - 1);
   for (auto it = begin; it != end; ++it) buffer[next[it->key >> shift]++] = *it;
   for (size_t b = 0; b + 1 < starts.size(); ++b) {
-    std::sort(buffer.begin() + static_cast<std::ptrdiff_t>(starts[b]),
-              buffer.begin() + static_cast<std::ptrdiff_t>(starts[b + 1]), KeyLess);
+    std::sort(buffer.data() + starts[b], buffer.data() + starts[b + 1], KeyLess);
   }
   std::copy(buffer.begin(), buffer.end(), begin);
 }
@@ -127,15 +139,15 @@ OrdinalIndex::OrdinalIndex(const rtl::StringList& list,
   // by the next ones, so each text is read a few times, not once per comparison. The
   // storage holds every unit of the entries (and maybe more, which only costs code space).
   codes_ = std::make_unique<UnitCodes>(list.Storage());
-  std::vector<uint64_t> second;
-  std::vector<Item> items = FirstKeys(findable, second);
+  rtl::BulkVector<uint64_t> second;
+  Items items = FirstKeys(findable, second);
   SortFirstKeys(items);
   RankGroups(items, second);
   BuildRankTable();
 }
 
-std::vector<OrdinalIndex::Item> OrdinalIndex::FirstKeys(
-    const std::function<bool(TextView)>& findable, std::vector<uint64_t>& second) {
+OrdinalIndex::Items OrdinalIndex::FirstKeys(const std::function<bool(TextView)>& findable,
+                                            rtl::BulkVector<uint64_t>& second) {
   // The second key of every entry is taken in the same pass, in list order: groups that
   // agree on the first then need no text. The threads take blocks of entries in turn;
   // `findable` is called from all of them.
@@ -143,9 +155,9 @@ std::vector<OrdinalIndex::Item> OrdinalIndex::FirstKeys(
   const UnitCodes& codes = *codes_;
   const size_t second_depth = codes.UnitsPerKey();
   second.resize(count);
-  std::vector<Item> items(count);
-  std::vector<uint8_t> plain(count);
-  std::vector<uint8_t> found(count, 1);
+  Items items(count);
+  rtl::BulkVector<uint8_t> plain(count);
+  rtl::BulkVector<uint8_t> found(count);
   constexpr uint32_t kBlock = 8192;
   std::atomic<uint32_t> next_block{0};
   rtl::RunOnThreads(rtl::ThreadCount(), [&](int) {
@@ -158,7 +170,7 @@ std::vector<OrdinalIndex::Item> OrdinalIndex::FirstKeys(
         items[p] = Item{codes.Key(text, 0), p};
         second[p] = codes.Key(text, second_depth);
         plain[p] = IsPlain(text) ? 1 : 0;
-        if (findable) found[p] = findable(text) ? 1 : 0;
+        found[p] = !findable || findable(text) ? 1 : 0;
       }
     }
   });
@@ -185,10 +197,10 @@ std::vector<OrdinalIndex::Item> OrdinalIndex::FirstKeys(
   return items;
 }
 
-void OrdinalIndex::SortFirstKeys(std::vector<Item>& items) {
+void OrdinalIndex::SortFirstKeys(Items& items) {
   const size_t count = items.size() + others_.size();
   if (std::is_sorted(items.begin(), items.end(), KeyLess)) {
-    SortByKey(others_.begin(), others_.end());
+    SortByKey(others_.data(), others_.data() + others_.size());
     size_t i = items.size();
     size_t j = others_.size();
     items.resize(count);
@@ -197,12 +209,12 @@ void OrdinalIndex::SortFirstKeys(std::vector<Item>& items) {
     }
   } else {
     items.insert(items.end(), others_.begin(), others_.end());
-    SortByKey(items.begin(), items.end());
+    SortByKey(items.data(), items.data() + items.size());
   }
-  std::vector<Item>().swap(others_);
+  Items().swap(others_);
 }
 
-void OrdinalIndex::RankGroups(std::vector<Item>& items, std::vector<uint64_t>& second) {
+void OrdinalIndex::RankGroups(Items& items, rtl::BulkVector<uint64_t>& second) {
   const UnitCodes& codes = *codes_;
   const size_t second_depth = codes.UnitsPerKey();
   const auto count = static_cast<uint32_t>(items.size());
@@ -235,7 +247,7 @@ void OrdinalIndex::RankGroups(std::vector<Item>& items, std::vector<uint64_t>& s
         items[k].key = codes.Key(list_.Get(static_cast<int32_t>(items[k].position)), r.depth);
       }
     }
-    SortByKey(items.begin() + r.begin, items.begin() + r.end);
+    SortByKey(items.data() + r.begin, items.data() + r.end);
     group(r);
   }
   ranks_.resize(count);
@@ -244,8 +256,8 @@ void OrdinalIndex::RankGroups(std::vector<Item>& items, std::vector<uint64_t>& s
     if (starts_rank[k]) ++rank;
     ranks_[items[k].position] = rank;
   }
-  std::vector<Item>().swap(items);
-  std::vector<uint64_t>().swap(second);
+  Items().swap(items);
+  rtl::BulkVector<uint64_t>().swap(second);
 }
 
 void OrdinalIndex::BuildRankTable() {
@@ -270,9 +282,19 @@ void OrdinalIndex::BuildRankTable() {
       if (slot.hash == check && slot.rank == ranks_[p]) return;  // its rank is in already
     }
   };
+  // The hashes are computed on all threads first; the table is filled in list order.
+  rtl::BulkVector<uint64_t> hash_of(count);
+  constexpr uint32_t kBlock = 1 << 16;
+  rtl::ForEachPiece(static_cast<int>((uint64_t{count} + kBlock - 1) / kBlock), [&](int block) {
+    const uint32_t first = static_cast<uint32_t>(block) * kBlock;
+    const uint32_t last = std::min(count, first + kBlock);
+    for (uint32_t p = first; p < last; ++p) {
+      hash_of[p] = found_[p] ? Hash(*codes_, list_.Get(static_cast<int32_t>(p))) : 0;
+    }
+  });
   for (uint32_t p = 0; p < count; ++p) {
     if (!found_[p]) continue;
-    const uint64_t h = Hash(*codes_, list_.Get(static_cast<int32_t>(p)));
+    const uint64_t h = hash_of[p];
     rtl::PrefetchForRead(&slots_[h & mask_]);
     const uint32_t at = queued++ % kAhead;
     if (queued > kAhead) insert(queue[at], hashes[at]);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "rtl/bulk_vector.h"
 #include "rtl/string_list.h"
 #include "rtl/text.h"
 
@@ -40,18 +41,19 @@ class OrdinalIndex {
     uint64_t key;
     uint32_t position;
   };
+  using Items = rtl::BulkVector<Item>;
 
  private:
   // The steps of the constructor, in order. The first keys of all entries, those of ASCII
   // letters and digits only in the result and the others in others_; the second keys
   // into `second`; found_ and findable_count_.
-  std::vector<Item> FirstKeys(const std::function<bool(rtl::TextView)>& findable,
-                              std::vector<uint64_t>& second);
+  Items FirstKeys(const std::function<bool(rtl::TextView)>& findable,
+                  rtl::BulkVector<uint64_t>& second);
   // All entries in the order of their first keys.
-  void SortFirstKeys(std::vector<Item>& items);
+  void SortFirstKeys(Items& items);
   // Sorts the groups of equal keys by the next units until they are equal or end, and
   // gives the ranks; frees `items` and `second`.
-  void RankGroups(std::vector<Item>& items, std::vector<uint64_t>& second);
+  void RankGroups(Items& items, rtl::BulkVector<uint64_t>& second);
   // The hash table from a findable entry's text to its rank.
   void BuildRankTable();
 
@@ -67,7 +69,7 @@ class OrdinalIndex {
   std::vector<bool> found_;
   std::vector<Slot> slots_;
   uint64_t mask_ = 0;
-  std::vector<Item> others_;  // during construction only
+  Items others_;  // during construction only
   uint64_t findable_count_ = 0;
 };
 

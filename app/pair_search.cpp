@@ -13,6 +13,7 @@
 #include "lib/qv_utils.h"
 #include "rtl/collation.h"
 #include "rtl/format.h"
+#include "rtl/threads.h"
 
 namespace lautdreher {
 
@@ -24,7 +25,7 @@ namespace {
 constexpr int32_t kMinLineLength = 3;
 constexpr int32_t kPollPeriod = 1000;
 constexpr int32_t kCompactionIndex = 100000;
-// Lines taken between two calls of the progress's Preparing.
+// Lines taken between two calls of the progress's Preparing, a block of the extraction.
 constexpr int32_t kPreparingPeriod = 1 << 16;
 
 bool IsSeparator(char16_t c) {
@@ -278,11 +279,32 @@ bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& 
     rtl::StringList candidates;
     std::swap(candidates, word_list);
     word_list.SetEncoding(candidates.Encoding());
+    // The lines are taken in blocks on all threads; a block's candidates go to its first
+    // entries, in order, and the blocks are then moved together.
+    const int32_t lines = candidates.Count();
+    const int blocks = static_cast<int>((int64_t{lines} + kPreparingPeriod - 1) / kPreparingPeriod);
+    std::vector<int32_t> kept(static_cast<size_t>(blocks));
+    rtl::ForEachPiece(
+        blocks,
+        [&](int block) {
+          const int32_t first = block * kPreparingPeriod;
+          const int32_t last = std::min(lines, first + kPreparingPeriod);
+          int32_t next = first;
+          TextView word;
+          for (int32_t k = first; k < last; ++k) {
+            if (ExtractCandidate(candidates.Get(k), word)) candidates.Put(next++, word);
+          }
+          kept[static_cast<size_t>(block)] = next - first;
+        },
+        [&progress] { progress.Preparing(); });
     int32_t count = 0;
-    TextView word;
-    for (int32_t k = 0; k < candidates.Count(); ++k) {
-      if (ExtractCandidate(candidates.Get(k), word)) candidates.Put(count++, word);
-      if (k % kPreparingPeriod == 0) progress.Preparing();
+    for (int block = 0; block < blocks; ++block) {
+      const int32_t first = block * kPreparingPeriod;
+      const int32_t n = kept[static_cast<size_t>(block)];
+      if (first != count) {
+        for (int32_t k = 0; k < n; ++k) candidates.Put(count + k, candidates.Get(first + k));
+      }
+      count += n;
     }
     candidates.Truncate(count);
     candidates.Sort([&progress] { progress.Preparing(); });

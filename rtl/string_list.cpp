@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "rtl/collation.h"
@@ -34,7 +35,7 @@ StringList::Span StringList::Place(TextView text) {
 void StringList::Clear() {
   // Give the memory back: the list is usually refilled with far fewer entries.
   Text().swap(storage_);
-  std::vector<Span>().swap(spans_);
+  BulkVector<Span>().swap(spans_);
 }
 
 void StringList::AppendAll(const StringList& other) {
@@ -46,6 +47,10 @@ void StringList::AppendAll(const StringList& other) {
   }
   size_t length = 0;
   for (const Span& s : other.spans_) length += s.length;
+  if (spans_.empty() && storage_.empty() && other.Count() >= 2 * kCopyBlock && ThreadCount() > 1) {
+    CopyAllFrom(other, length);
+    return;
+  }
   storage_.reserve(storage_.size() + length);
   spans_.reserve(spans_.size() + other.spans_.size());
   // The other list's entries may lie anywhere in its storage (after a sort, for example):
@@ -57,10 +62,49 @@ void StringList::AppendAll(const StringList& other) {
   }
 }
 
+void StringList::CopyAllFrom(const StringList& other, size_t length) {
+  // The same layout as adding the entries one by one: each after the one before, the
+  // empty ones at {0, 0}. The threads copy blocks of entries into their places.
+  if (length > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+  BulkVector<Span> spans(other.spans_.size());
+  uint32_t offset = 0;
+  for (size_t k = 0; k < spans.size(); ++k) {
+    const uint32_t n = other.spans_[k].length;
+    spans[k] = n == 0 ? Span{0, 0} : Span{offset, n};
+    offset += n;
+  }
+  storage_.resize(length);
+  const auto count = static_cast<int32_t>(spans.size());
+  const int blocks = static_cast<int>((int64_t{count} + kCopyBlock - 1) / kCopyBlock);
+  ForEachPiece(blocks, [&](int block) {
+    constexpr int32_t kAhead = 8;
+    const int32_t first = block * kCopyBlock;
+    const int32_t last = std::min(count, first + kCopyBlock);
+    for (int32_t k = first; k < last; ++k) {
+      if (k + kAhead < last) PrefetchForRead(other.Get(k + kAhead).data());
+      const Span& s = spans[static_cast<size_t>(k)];
+      if (s.length > 0) {
+        std::memcpy(storage_.data() + s.offset, other.Get(k).data(), s.length * sizeof(char16_t));
+      }
+    }
+  });
+  spans_.swap(spans);
+}
+
+void StringList::AddSpans(const BulkVector<Span>& spans) {
+  for (const Span& s : spans) {
+    if (s.offset > storage_.size() || s.length > storage_.size() - s.offset ||
+        (s.length == 0 && s.offset != 0)) {
+      throw std::out_of_range("StringList::AddSpans");
+    }
+  }
+  spans_.insert(spans_.end(), spans.begin(), spans.end());
+}
+
 void StringList::AdoptStorage(Text text) {
   if (text.size() > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
   storage_ = std::move(text);
-  std::vector<Span>().swap(spans_);
+  BulkVector<Span>().swap(spans_);
 }
 
 int32_t StringList::IndexOf(TextView text) const {
@@ -137,7 +181,7 @@ void StringList::Sort(const std::function<void()>& on_main_thread) {
   // Sort keys are computed once; their byte order is the collation order, so the swaps
   // are exactly those that comparing the texts themselves would make. The threads take
   // blocks of entries in turn, each with its own key maker and tail store.
-  std::vector<KeyedEntry> keyed(static_cast<size_t>(count));
+  const auto keyed = std::make_unique_for_overwrite<KeyedEntry[]>(static_cast<size_t>(count));
   std::vector<TailStore> tails(static_cast<size_t>(threads));
   constexpr int32_t kBlock = 4096;
   std::atomic<int32_t> next_block{0};
@@ -166,9 +210,16 @@ void StringList::Sort(const std::function<void()>& on_main_thread) {
     }
   });
   auto compare = [](const KeyedEntry& a, const KeyedEntry& b) { return CompareKeys(a, b); };
-  ParallelQuickSortArray(keyed.data(), count, compare, threads, on_main_thread);
-  std::vector<Span> sorted(spans_.size());
-  for (size_t k = 0; k < sorted.size(); ++k) sorted[k] = spans_[keyed[k].index];
+  ParallelQuickSortArray(keyed.get(), count, compare, threads, on_main_thread);
+  BulkVector<Span> sorted(spans_.size());
+  const int blocks = static_cast<int>((int64_t{count} + kCopyBlock - 1) / kCopyBlock);
+  ForEachPiece(blocks, [&](int block) {
+    const int32_t first = block * kCopyBlock;
+    const int32_t last = std::min(count, first + kCopyBlock);
+    for (int32_t k = first; k < last; ++k) {
+      sorted[static_cast<size_t>(k)] = spans_[keyed[static_cast<size_t>(k)].index];
+    }
+  });
   spans_.swap(sorted);
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "rtl/bulk_vector.h"
 #include "rtl/codepage.h"
 #include "rtl/text.h"
 
@@ -22,6 +23,8 @@ class StringList {
     const Span& s = spans_[static_cast<size_t>(index)];
     return TextView(storage_.data() + s.offset, s.length);
   }
+  // Putting a part of the storage changes that entry alone, so threads may put such parts
+  // to different entries at once.
   void Put(int32_t index, TextView text) { spans_[static_cast<size_t>(index)] = Place(text); }
   int32_t Count() const { return static_cast<int32_t>(spans_.size()); }
   // Removes the entries and their storage; the remembered encoding stays.
@@ -30,6 +33,15 @@ class StringList {
   void Reserve(size_t count) { spans_.reserve(count); }
   // Keeps the first `count` entries (0 <= count <= Count()).
   void Truncate(int32_t count) { spans_.resize(static_cast<size_t>(count)); }
+
+  // A part of the storage: Get gives storage[offset, offset + length).
+  struct Span {
+    uint32_t offset;
+    uint32_t length;
+  };
+  // Appends the entries `spans`, parts of this list's storage, as adding those parts
+  // would: an empty part is {0, 0}. Raises std::out_of_range for a part outside it.
+  void AddSpans(const BulkVector<Span>& spans);
 
   // Removes the entries and takes `text` as the storage, so that adding parts of it (see
   // Storage) copies nothing. The remembered encoding stays.
@@ -50,16 +62,16 @@ class StringList {
   void SetEncoding(TextEncoding encoding) { encoding_ = encoding; }
 
  private:
-  struct Span {
-    uint32_t offset;
-    uint32_t length;
-  };
+  // Entries per block of the work that the threads share.
+  static constexpr int32_t kCopyBlock = 1 << 16;
+  // AppendAll into an empty list of the `length` units of `other`'s entries.
+  void CopyAllFrom(const StringList& other, size_t length);
   // The span of `text` in the storage, appending it there unless it already lies inside.
   // Raises std::bad_alloc when the storage would pass 2^32 code units.
   Span Place(TextView text);
 
   Text storage_;
-  std::vector<Span> spans_;
+  BulkVector<Span> spans_;
   TextEncoding encoding_ = TextEncoding::None;
 };
 

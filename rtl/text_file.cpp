@@ -1,11 +1,13 @@
 #include "rtl/text_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "rtl/exceptions.h"
 #include "rtl/file_io.h"
 #include "rtl/standard_streams.h"
+#include "rtl/threads.h"
 #include "rtl/utf8.h"
 
 namespace rtl {
@@ -30,6 +32,28 @@ bool LooksLikeUtf16(std::string_view bytes) {
   }
   const size_t slots = sample / 2;
   return std::max(nul[0], nul[1]) * 3 >= slots;
+}
+
+// The first position of `unit` in `text`, or Text::npos. A list has millions of units:
+// four are tested at once, by the test for a zero 16-bit lane of their XOR with `unit`.
+size_t FindUnit(TextView text, char16_t unit) {
+  constexpr uint64_t kLows = 0x0001000100010001ULL;
+  constexpr uint64_t kHighs = 0x8000800080008000ULL;
+  const uint64_t pattern = kLows * unit;
+  size_t k = 0;
+  for (; k + 8 <= text.size(); k += 8) {
+    uint64_t a;
+    uint64_t b;
+    std::memcpy(&a, text.data() + k, sizeof a);
+    std::memcpy(&b, text.data() + k + 4, sizeof b);
+    a ^= pattern;
+    b ^= pattern;
+    if ((((a - kLows) & ~a) | ((b - kLows) & ~b)) & kHighs) break;
+  }
+  for (; k < text.size(); ++k) {
+    if (text[k] == unit) return k;
+  }
+  return Text::npos;
 }
 
 int64_t LineOf(TextView text, size_t position) {
@@ -83,7 +107,7 @@ DecodedText DecodeTextBytes(std::string_view bytes) {
     if (AnsiIsUtf8()) {
       result.text = DecodeAnsi(bytes);
       // U+FFFD in the text is where the look at the bytes is worth its time.
-      if (result.text.find(u'\uFFFD') != Text::npos) {
+      if (FindUnit(result.text, u'\uFFFD') != Text::npos) {
         result.notes.undecodable_lines = ExamineUtf8(bytes).ill_formed_lines;
       }
     } else {
@@ -98,7 +122,7 @@ DecodedText DecodeTextBytes(std::string_view bytes) {
       }
     }
   }
-  const size_t nul = result.text.find(u'\0');
+  const size_t nul = FindUnit(result.text, u'\0');
   if (nul != Text::npos) {
     result.notes.nul_line = LineOf(result.text, nul);
     result.notes.looks_utf16 = result.encoding == TextEncoding::Ansi && LooksLikeUtf16(bytes);
@@ -107,20 +131,87 @@ DecodedText DecodeTextBytes(std::string_view bytes) {
   return result;
 }
 
-void SplitLines(TextView text, StringList& list) {
-  size_t start = 0;
-  size_t k = 0;
-  while (k < text.size()) {
+namespace {
+
+// The lines of text[begin, end) as parts of `text`; the last one needs no line end.
+void AppendLineSpans(TextView text, size_t begin, size_t end,
+                     BulkVector<StringList::Span>& spans) {
+  const auto span = [](size_t start, size_t length) {
+    return length == 0 ? StringList::Span{0, 0}
+                       : StringList::Span{static_cast<uint32_t>(start),
+                                          static_cast<uint32_t>(length)};
+  };
+  // Four units are tested at once for one below U+000E, which CR and LF are: most
+  // words are passed without looking at each unit.
+  constexpr uint64_t kLows = 0x0001000100010001ULL;
+  constexpr uint64_t kHighs = 0x8000800080008000ULL;
+  size_t start = begin;
+  size_t k = begin;
+  while (k < end) {
+    while (k + 4 <= end) {
+      uint64_t units;
+      std::memcpy(&units, text.data() + k, sizeof units);
+      if (((units - kLows * 0x0E) & ~units & kHighs) != 0) break;
+      k += 4;
+    }
+    if (k >= end) break;
     const char16_t c = text[k];
     if (c != u'\r' && c != u'\n') {
       ++k;
       continue;
     }
-    list.Add(text.substr(start, k - start));
-    k += (c == u'\r' && k + 1 < text.size() && text[k + 1] == u'\n') ? 2 : 1;
+    spans.push_back(span(start, k - start));
+    k += (c == u'\r' && k + 1 < end && text[k + 1] == u'\n') ? 2 : 1;
     start = k;
   }
-  if (start < text.size()) list.Add(text.substr(start));
+  if (start < end) spans.push_back(span(start, end - start));
+}
+
+// Below this the threads cost more than they save.
+constexpr size_t kLinePieceUnits = size_t{1} << 20;
+
+}  // namespace
+
+void SplitLines(TextView text, StringList& list) {
+  const TextView storage = list.Storage();
+  if (text.data() != storage.data() || text.size() != storage.size() ||
+      text.size() < 2 * kLinePieceUnits || ThreadCount() < 2) {
+    size_t start = 0;
+    size_t k = 0;
+    while (k < text.size()) {
+      const char16_t c = text[k];
+      if (c != u'\r' && c != u'\n') {
+        ++k;
+        continue;
+      }
+      list.Add(text.substr(start, k - start));
+      k += (c == u'\r' && k + 1 < text.size() && text[k + 1] == u'\n') ? 2 : 1;
+      start = k;
+    }
+    if (start < text.size()) list.Add(text.substr(start));
+    return;
+  }
+  // The list's own storage, in pieces on all threads. A piece ends just after a line feed,
+  // so that no line and no CR LF is cut, and the pieces' lines in order are the lines.
+  std::vector<size_t> starts = {0};
+  for (size_t at = kLinePieceUnits; at < text.size(); at += kLinePieceUnits) {
+    const size_t from = std::max(at, starts.back());
+    const size_t feed = text.find(u'\n', from);
+    if (feed == TextView::npos || feed + 1 >= text.size()) break;
+    starts.push_back(feed + 1);
+  }
+  starts.push_back(text.size());
+  const int pieces = static_cast<int>(starts.size() - 1);
+  std::vector<BulkVector<StringList::Span>> spans(static_cast<size_t>(pieces));
+  ForEachPiece(pieces, [&](int piece) {
+    const auto p = static_cast<size_t>(piece);
+    spans[p].reserve((starts[p + 1] - starts[p]) / 8);
+    AppendLineSpans(text, starts[p], starts[p + 1], spans[p]);
+  });
+  size_t lines = static_cast<size_t>(list.Count());
+  for (const auto& piece : spans) lines += piece.size();
+  list.Reserve(lines);
+  for (const auto& piece : spans) list.AddSpans(piece);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "rtl/threads.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <thread>
@@ -46,6 +47,21 @@ void RunOnThreads(int count, const std::function<void(int)>& body) {
   for (const std::exception_ptr& e : errors) {
     if (e) std::rethrow_exception(e);
   }
+}
+
+void ForEachPiece(int pieces, const std::function<void(int)>& body,
+                  const std::function<void()>& on_main_thread) {
+  if (pieces <= 0) return;
+  std::atomic<int> next{0};
+  const int threads = std::min(ThreadCount(), pieces);
+  RunOnThreads(threads, [&](int thread) {
+    for (;;) {
+      const int piece = next.fetch_add(1, std::memory_order_relaxed);
+      if (piece >= pieces) return;
+      body(piece);
+      if (thread == 0 && on_main_thread) on_main_thread();
+    }
+  });
 }
 
 }  // namespace rtl

@@ -20,6 +20,14 @@ void SetThreadCountForTesting(int count);
 // here (the first by thread number) once all have ended.
 void RunOnThreads(int count, const std::function<void(int)>& body);
 
+// Runs body(piece) once for each piece 0 .. pieces - 1 on up to ThreadCount() threads, the
+// calling one among them; the threads take the pieces in turn, so the work is done whole
+// even where fewer threads could be started. Returns when all pieces are done; raises the
+// first exception as RunOnThreads does. `on_main_thread`, when given, is called on the
+// calling thread after each piece it did.
+void ForEachPiece(int pieces, const std::function<void(int)>& body,
+                  const std::function<void()>& on_main_thread = nullptr);
+
 // Starts a thread for RunOnThreads. No asynchronous signal is ever delivered to it: they
 // all go to the main thread, whose handlers keep the terminal and the save in order while
 // it works; a fault of the thread itself still reaches its handler.

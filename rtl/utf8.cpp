@@ -1,6 +1,11 @@
 #include "rtl/utf8.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "rtl/threads.h"
 
 namespace rtl {
 namespace {
@@ -67,44 +72,101 @@ Utf8Sequence FirstUtf8Sequence(std::string_view bytes) {
   return sequence;
 }
 
-std::optional<Text> DecodeUtf8Strict(std::string_view bytes) {
-  Text out;
-  out.reserve(bytes.size());
+namespace {
+
+constexpr size_t kFailed = static_cast<size_t>(-1);
+
+// Decodes `bytes` into `out`, which has room for bytes.size() units (no sequence gives
+// more units than it has bytes). Returns the number of units, or kFailed when `strict` and
+// a sequence is ill-formed; otherwise each maximal ill-formed subpart becomes one U+FFFD.
+size_t DecodeInto(std::string_view bytes, char16_t* out, bool strict) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  char16_t* o = out;
   size_t pos = 0;
-  while (pos < bytes.size()) {
-    const auto b = static_cast<uint8_t>(bytes[pos]);
-    if (b < 0x80) {  // ASCII fast path
-      out.push_back(b);
-      ++pos;
+  while (pos < n) {
+    // Word lists are mostly ASCII: eight bytes at a time while they are.
+    while (pos + 8 <= n) {
+      uint64_t word;
+      std::memcpy(&word, p + pos, 8);
+      if ((word & 0x8080808080808080ULL) != 0) break;
+      for (int k = 0; k < 8; ++k) o[k] = p[pos + k];
+      o += 8;
+      pos += 8;
+    }
+    if (pos >= n) break;
+    if (p[pos] < 0x80) {
+      *o++ = p[pos++];
       continue;
     }
     size_t length;
-    const int32_t cp = NextCodePoint(bytes, pos, &length);
-    if (cp < 0) return std::nullopt;
-    AppendCodePoint(cp, out);
+    int32_t cp = NextCodePoint(bytes, pos, &length);
+    if (cp < 0) {
+      if (strict) return kFailed;
+      cp = 0xFFFD;
+    }
+    if (cp > 0xFFFF) {
+      cp -= 0x10000;
+      *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+      *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      *o++ = static_cast<char16_t>(cp);
+    }
     pos += length;
   }
+  return static_cast<size_t>(o - out);
+}
+
+// Below this the threads cost more than they save.
+constexpr size_t kPieceBytes = size_t{1} << 20;
+
+// Decodes large texts in pieces on all threads. A piece ends just after an ASCII byte,
+// which no sequence, well-formed or not, ever holds, so the pieces decode exactly as the
+// whole would. Each piece is decoded at its own byte offset in the output, where it
+// cannot reach the next, and the pieces are then moved together.
+std::optional<Text> Decode(std::string_view bytes, bool strict) {
+  Text out(bytes.size(), u'\0');
+  const int threads = ThreadCount();
+  if (threads < 2 || bytes.size() < 2 * kPieceBytes) {
+    const size_t units = DecodeInto(bytes, out.data(), strict);
+    if (units == kFailed) return std::nullopt;
+    out.resize(units);
+    return out;
+  }
+  std::vector<size_t> starts = {0};
+  for (size_t at = kPieceBytes; at < bytes.size(); at += kPieceBytes) {
+    size_t cut = std::max(at, starts.back());
+    while (cut < bytes.size() && static_cast<unsigned char>(bytes[cut]) >= 0x80) ++cut;
+    if (cut >= bytes.size()) break;
+    starts.push_back(cut + 1);
+  }
+  if (starts.back() >= bytes.size()) starts.pop_back();
+  starts.push_back(bytes.size());
+  const int pieces = static_cast<int>(starts.size() - 1);
+  std::vector<size_t> units(static_cast<size_t>(pieces));
+  ForEachPiece(pieces, [&](int piece) {
+    const size_t begin = starts[static_cast<size_t>(piece)];
+    const size_t end = starts[static_cast<size_t>(piece) + 1];
+    units[static_cast<size_t>(piece)] =
+        DecodeInto(bytes.substr(begin, end - begin), out.data() + begin, strict);
+  });
+  size_t length = 0;
+  for (int piece = 0; piece < pieces; ++piece) {
+    const size_t n = units[static_cast<size_t>(piece)];
+    if (n == kFailed) return std::nullopt;
+    const size_t begin = starts[static_cast<size_t>(piece)];
+    if (begin != length) std::memmove(out.data() + length, out.data() + begin, n * sizeof(char16_t));
+    length += n;
+  }
+  out.resize(length);
   return out;
 }
 
-Text DecodeUtf8Lenient(std::string_view bytes) {
-  Text out;
-  out.reserve(bytes.size());
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    const auto b = static_cast<uint8_t>(bytes[pos]);
-    if (b < 0x80) {
-      out.push_back(b);
-      ++pos;
-      continue;
-    }
-    size_t length;
-    const int32_t cp = NextCodePoint(bytes, pos, &length);
-    AppendCodePoint(cp < 0 ? 0xFFFD : cp, out);
-    pos += length;
-  }
-  return out;
-}
+}  // namespace
+
+std::optional<Text> DecodeUtf8Strict(std::string_view bytes) { return Decode(bytes, true); }
+
+Text DecodeUtf8Lenient(std::string_view bytes) { return *Decode(bytes, false); }
 
 std::string EncodeUtf8(TextView text) {
   std::string out;
