@@ -1,0 +1,33 @@
+// Memory for the large arrays (the loaded text, the lists, the sort keys, the index). A
+// run takes and frees arrays of the list's size one after the other; each fresh block
+// costs a page fault per 4 KiB and the zeroing of its pages, which at millions of words
+// is most of the program's system time. A freed block is therefore kept and handed out
+// again (in parts, or joined with its neighbours) rather than returned and taken anew.
+// When a request fits none of the kept blocks, the largest of them is grown to the size
+// asked for and the others go back to the system, so that the process holds little more
+// than its largest need.
+//
+// Huge pages are left to the system's default: marking these blocks for them was
+// measured to cost several times the system time it saved on the machines we run on,
+// where a fresh 2 MiB page is dear to fault in.
+#pragma once
+
+#include <cstddef>
+
+namespace rtl {
+
+// Requests from this size on are large blocks: low enough that the lists' middle-sized
+// arrays take kept blocks too instead of growing the ordinary heap beside them, which
+// keeps the peak within a few per cent of the heap's alone.
+constexpr size_t kLargeBlockMinimum = size_t{256} << 10;
+
+// A block of at least `size` bytes (size >= kLargeBlockMinimum), aligned to the page
+// size, or nullptr when the system gives none this way (the caller then uses the
+// ordinary heap).
+void* AllocateLargeBlock(size_t size);
+
+// Takes back `block` when AllocateLargeBlock gave it and returns true; returns false,
+// changing nothing, for any other address.
+bool FreeLargeBlock(void* block);
+
+}  // namespace rtl
