@@ -492,6 +492,30 @@ TEST(PairSearch, ProgressAtEveryThousandAndAroundTheCompaction) {
   ExpectSameOutcome(input, "compaction");
 }
 
+// The lines are taken in blocks of 65536 on the threads: lines that are no candidates
+// fall in every block, a different number in each, and the partners of many words lie
+// in other blocks.
+TEST(PairSearch, LinesThatAreNoCandidatesInEveryExtractionBlock) {
+  std::vector<Text> input;
+  int32_t candidates = 0;
+  for (int k = 0; k < 100000; ++k) {
+    const Text stem = u"Pr" + Code(k % 40000, 4);
+    input.push_back(k % 2 == 0 ? stem + u"abxe" : stem + u"ebxa");
+    ++candidates;
+    if (k % (3 + k / 20000) == 0) input.push_back(u"Rabe Reba");
+    if (k % 11 == 0) input.push_back(u"ab");
+    if (k % 13 == 0) {
+      input.push_back(u"  -" + stem + u"ebxa_ ");
+      ++candidates;
+    }
+  }
+  const Outcome out = RunSearch(kFast, input);
+  EXPECT_TRUE(out.completed);
+  EXPECT_EQ(candidates, out.analysed);
+  EXPECT_FALSE(out.lines.empty());
+  ExpectSameOutcome(input, "blocks");
+}
+
 TEST(PairSearch, AbortStopsAtThePollAndKeepsTheLinesSoFar) {
   std::vector<Text> input;
   for (int k = 0; k < 3000; ++k) {

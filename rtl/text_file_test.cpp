@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "rtl/exceptions.h"
+#include "rtl/threads.h"
+#include "rtl/utf8.h"
 
 namespace rtl {
 namespace {
@@ -40,6 +43,50 @@ TEST(TextFile, LineEndsAndNul) {
       {"  Rabe \t\r\n", {"  Rabe \t"}},
   };
   for (const Case& c : cases) EXPECT_EQ(c.lines, Lines(c.bytes)) << c.bytes;
+}
+
+// A list of several MiB: the threads decode and split it in pieces, which must give
+// exactly what one thread gives. Ill-formed and cut-off sequences, CR LF and lone CR
+// fall everywhere, and a long run without an ASCII byte crosses a piece boundary.
+TEST(TextFile, LargeListsDecodeAndSplitAlikeOnAnyNumberOfThreads) {
+  const std::vector<std::string> tokens = {
+      "Rabe",         "Reba", "\xC3\xA4rger", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xFF",
+      "\xC3",         "\xE2\x82", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\n", "\r\n",
+      "\r",           "\n\r", " ",   "\xC0\xAF"};
+  std::mt19937 random(7);
+  std::string bytes;
+  while (bytes.size() < (size_t{1} << 20) - 3) bytes += tokens[random() % tokens.size()];
+  for (int k = 0; k < 800000; ++k) bytes += "\xC3\xA4";  // 1.6 MB, no ASCII byte
+  bytes += "\xE2\x82\n";
+  while (bytes.size() < (size_t{5} << 20)) bytes += tokens[random() % tokens.size()];
+  const auto load = [&](int threads) {
+    SetThreadCountForTesting(threads);
+    StringList list;
+    list.AdoptStorage(DecodeUtf8Lenient(bytes));
+    SplitLines(list.Storage(), list);
+    std::vector<Text> lines;
+    for (int32_t k = 0; k < list.Count(); ++k) lines.emplace_back(list.Get(k));
+    SetThreadCountForTesting(0);
+    return lines;
+  };
+  const std::vector<Text> one = load(1);
+  EXPECT_GT(one.size(), 100000u);
+  for (const int threads : {2, 4}) EXPECT_EQ(one, load(threads)) << threads << " threads";
+
+  // Strict decoding: the same text when all is well-formed, a failure for one bad byte
+  // in the last piece.
+  std::string clean;
+  for (size_t k = 0; clean.size() < (size_t{3} << 20); ++k) clean += k % 3 ? "Rabe\r\n" : "\xC3\xA4\n";
+  std::string spoilt = clean;
+  spoilt[spoilt.size() - 10] = '\xFF';
+  for (const int threads : {1, 2, 4}) {
+    SetThreadCountForTesting(threads);
+    const std::optional<Text> text = DecodeUtf8Strict(clean);
+    ASSERT_TRUE(text.has_value()) << threads << " threads";
+    EXPECT_EQ(DecodeUtf8Lenient(clean), *text) << threads << " threads";
+    EXPECT_FALSE(DecodeUtf8Strict(spoilt).has_value()) << threads << " threads";
+  }
+  SetThreadCountForTesting(0);
 }
 
 TEST(TextFile, ByteOrderMarkSelectsTheEncoding) {

@@ -1,5 +1,6 @@
-// Under ThreadSanitizer: the sort keys, the quicksort and the ordinal index's first keys
-// on several threads, checked against one thread. Any report of the sanitizer ends the
+// Under ThreadSanitizer: the decoding and splitting of a large list, the sort keys, the
+// quicksort, the packing and the ordinal index on several threads, checked against one
+// thread. Any report of the sanitizer ends the
 // run with a failure (halt_on_error); ICU is not instrumented and its reports are
 // suppressed (tests/tsan/suppressions.txt).
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include "app/ordinal_index.h"
 #include "rtl/collation.h"
 #include "rtl/string_list.h"
+#include "rtl/text_file.h"
+#include "rtl/utf8.h"
 #include "rtl/threads.h"
 
 namespace {
@@ -26,15 +29,42 @@ std::vector<rtl::Text> Sorted(const std::vector<rtl::Text>& texts, int threads, 
   return out;
 }
 
+// A list of 3 MiB decoded and split into lines, then packed as the search packs it.
+std::vector<rtl::Text> Loaded(const std::string& bytes, int threads) {
+  rtl::SetThreadCountForTesting(threads);
+  rtl::StringList lines;
+  lines.AdoptStorage(rtl::DecodeUtf8Lenient(bytes));
+  rtl::SplitLines(lines.Storage(), lines);
+  rtl::StringList packed;
+  packed.AppendAll(lines);
+  std::vector<rtl::Text> out;
+  for (int32_t k = 0; k < packed.Count(); ++k) out.emplace_back(packed.Get(k));
+  rtl::SetThreadCountForTesting(0);
+  return out;
+}
+
 }  // namespace
 
 int main() {
+  {
+    std::string bytes;
+    for (int k = 0; bytes.size() < (size_t{3} << 20); ++k) {
+      bytes += k % 5 ? "Rabe\n" : "\xC3\xA4rger\r\n";
+      if (k % 7 == 0) bytes += "\xFF\n";
+    }
+    const std::vector<rtl::Text> one = Loaded(bytes, 1);
+    if (Loaded(bytes, 2) != one || Loaded(bytes, 4) != one) {
+      std::fprintf(stderr, "loaded lines differ on several threads\n");
+      return 1;
+    }
+    std::printf("load of %zu lines on 1, 2 and 4 threads: same lines\n", one.size());
+  }
   rtl::SetCollationLocale("de");
   const std::vector<rtl::Text> pieces = {u"a",  u"A",      u"\u00E4", u"e",      u"b", u"B",
                                          u"ss", u"\u00DF", u"o",      u"\u00F6", u"z", u"-"};
   std::mt19937 random(1);
   std::vector<rtl::Text> texts;
-  for (int k = 0; k < 60000; ++k) {
+  for (int k = 0; k < 140000; ++k) {  // over a block of the index steps
     rtl::Text t;
     const int length = 1 + static_cast<int>(random() % 7);
     for (int c = 0; c < length; ++c) t += pieces[random() % pieces.size()];
