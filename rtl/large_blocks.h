@@ -5,7 +5,8 @@
 // again (in parts, or joined with its neighbours) rather than returned and taken anew.
 // When a request fits none of the kept blocks, the largest of them is grown to the size
 // asked for and the others go back to the system, so that the process holds little more
-// than its largest need.
+// than its largest need. Blocks are kept only once a request of 8 MiB has been made: for
+// a small list the faults saved are few, and the memory kept would show in its peak.
 //
 // Huge pages are left to the system's default: marking these blocks for them was
 // measured to cost several times the system time it saved on the machines we run on,
@@ -16,9 +17,9 @@
 
 namespace rtl {
 
-// Requests from this size on are large blocks: low enough that the lists' middle-sized
-// arrays take kept blocks too instead of growing the ordinary heap beside them, which
-// keeps the peak within a few per cent of the heap's alone.
+// Requests from this size on are large blocks: low enough that a large list's
+// middle-sized arrays take kept blocks too instead of growing the ordinary heap beside
+// them, which keeps the peak within a few per cent of the heap's alone.
 constexpr size_t kLargeBlockMinimum = size_t{256} << 10;
 
 // A block of at least `size` bytes (size >= kLargeBlockMinimum), aligned to the page

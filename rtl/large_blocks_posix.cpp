@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -51,6 +52,7 @@ class BlockPool {
     if (size > SIZE_MAX - PageSize()) return nullptr;
     size = RoundUp(size);
     std::lock_guard guard(mutex_);
+    largest_request_ = std::max(largest_request_, size);
     try {
       auto best = free_.end();
       for (auto it = free_.begin(); it != free_.end(); ++it) {
@@ -99,6 +101,11 @@ class BlockPool {
     char* block = it->first;
     size_t length = it->second;
     used_.erase(it);
+    if (largest_request_ < kKeepFrom) {
+      // A small list: the few faults saved are not worth the memory kept.
+      ::munmap(block, length);
+      return true;
+    }
     // Join with free neighbours: a larger request can then take them together.
     const auto after = free_.find(block + length);
     if (after != free_.end()) {
@@ -143,7 +150,12 @@ class BlockPool {
     return block == MAP_FAILED ? nullptr : static_cast<char*>(block);
   }
 
+  // Blocks are kept once a request of this size has been made: a list of millions of
+  // words, whose arrays are taken and freed again and again.
+  static constexpr size_t kKeepFrom = size_t{8} << 20;
+
   std::mutex mutex_;
+  size_t largest_request_ = 0;
   BlockMap used_;
   BlockMap free_;
 };
