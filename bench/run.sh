@@ -88,11 +88,14 @@ else
   add_dictionaries /A
 fi
 
+# The figures are computed and printed with a point, whatever the locale of the runs.
+awk() { LC_ALL=C command awk "$@"; }
+printf() { LC_ALL=C builtin printf "$@"; }
 field() { sed -E "s/.*$1=([^ ]+).*/\1/"; }
 cpu() { awk -v u="$(echo "$1" | field user_s)" -v s="$(echo "$1" | field sys_s)" 'BEGIN { printf "%.3f", u + s }'; }
 min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }'; }
 div() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
-median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { printf "%.2f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+median() { tr ' ' '\n' | grep . | LC_ALL=C sort -n | awk '{ v[NR] = $1 } END { printf "%.2f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "# Lautdreher benchmark ($MODE)"
 echo
