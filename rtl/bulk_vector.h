@@ -35,4 +35,7 @@ struct DefaultInitAllocator : std::allocator<T> {
 template <class T>
 using BulkVector = std::vector<T, DefaultInitAllocator<T>>;
 
+// Code units of a large text, as a list keeps them.
+using UnitBuffer = BulkVector<char16_t>;
+
 }  // namespace rtl

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rtl/bulk_vector.h"
 #include "rtl/text.h"
 
 namespace rtl {
@@ -30,6 +31,8 @@ bool AnsiIsUtf8();
 // substitution (U+FFFD for UTF-8). Encoding replaces what the code page lacks with "?"
 // (a lone surrogate in UTF-8 with U+FFFD).
 Text DecodeAnsi(std::string_view bytes);
+// The same into a buffer, for the large texts of lists.
+UnitBuffer DecodeAnsiToBuffer(std::string_view bytes);
 std::string EncodeAnsi(TextView text);
 
 // Decodes like DecodeAnsi and notes where the code page could not decode: the byte

@@ -120,6 +120,12 @@ Text DecodeAnsi(std::string_view bytes) {
   return out;
 }
 
+UnitBuffer DecodeAnsiToBuffer(std::string_view bytes) {
+  if (AnsiIsUtf8()) return DecodeUtf8LenientToBuffer(bytes);
+  const Text text = DecodeAnsi(bytes);
+  return UnitBuffer(text.begin(), text.end());
+}
+
 std::string EncodeAnsi(TextView text) {
   if (AnsiIsUtf8()) return EncodeUtf8(text);
   UConverter* c = Converter();

@@ -28,13 +28,13 @@ StringList::Span StringList::Place(TextView text) {
     throw std::bad_alloc();
   }
   const auto offset = static_cast<uint32_t>(storage_.size());
-  storage_.append(text);
+  storage_.insert(storage_.end(), text.begin(), text.end());
   return Span{offset, static_cast<uint32_t>(text.size())};
 }
 
 void StringList::Clear() {
   // Give the memory back: the list is usually refilled with far fewer entries.
-  Text().swap(storage_);
+  UnitBuffer().swap(storage_);
   BulkVector<Span>().swap(spans_);
 }
 
@@ -101,7 +101,9 @@ void StringList::AddSpans(const BulkVector<Span>& spans) {
   spans_.insert(spans_.end(), spans.begin(), spans.end());
 }
 
-void StringList::AdoptStorage(Text text) {
+void StringList::AdoptStorage(Text text) { AdoptStorage(UnitBuffer(text.begin(), text.end())); }
+
+void StringList::AdoptStorage(UnitBuffer text) {
   if (text.size() > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
   storage_ = std::move(text);
   BulkVector<Span>().swap(spans_);

@@ -46,7 +46,8 @@ class StringList {
   // Removes the entries and takes `text` as the storage, so that adding parts of it (see
   // Storage) copies nothing. The remembered encoding stays.
   void AdoptStorage(Text text);
-  TextView Storage() const { return storage_; }
+  void AdoptStorage(UnitBuffer text);
+  TextView Storage() const { return TextView(storage_.data(), storage_.size()); }
 
   // First index whose entry has exactly the length of `text` and compares equal to it by
   // the collation comparison, or -1. Entries of another length are never compared.
@@ -70,7 +71,7 @@ class StringList {
   // Raises std::bad_alloc when the storage would pass 2^32 code units.
   Span Place(TextView text);
 
-  Text storage_;
+  UnitBuffer storage_;
   BulkVector<Span> spans_;
   TextEncoding encoding_ = TextEncoding::None;
 };

@@ -89,45 +89,58 @@ int64_t LinesWithOffsets(std::string_view bytes, const std::vector<size_t>& offs
 
 }  // namespace
 
-DecodedText DecodeTextBytes(std::string_view bytes) {
-  DecodedText result;
+namespace {
+
+UnitBuffer ToBuffer(const Text& text) { return UnitBuffer(text.begin(), text.end()); }
+
+// DecodeTextBytes into a buffer: a list keeps it as its storage.
+TextEncoding DecodeToBuffer(std::string_view bytes, UnitBuffer& text, LoadNotes& notes) {
+  TextEncoding encoding = TextEncoding::Ansi;
   if (StartsWith(bytes, kUtf8Mark)) {
-    result.encoding = TextEncoding::Utf8;
-    std::optional<Text> text = DecodeUtf8Strict(bytes.substr(kUtf8Mark.size()));
-    if (!text) throw EEncodingError(u"Ungültige UTF-8-Bytefolge");
-    result.text = std::move(*text);
+    encoding = TextEncoding::Utf8;
+    std::optional<UnitBuffer> decoded = DecodeUtf8StrictToBuffer(bytes.substr(kUtf8Mark.size()));
+    if (!decoded) throw EEncodingError(u"Ungültige UTF-8-Bytefolge");
+    text = std::move(*decoded);
   } else if (StartsWith(bytes, kUtf16LeMark) || StartsWith(bytes, kUtf16BeMark)) {
     const bool big_endian = StartsWith(bytes, kUtf16BeMark);
-    result.encoding = big_endian ? TextEncoding::Utf16BE : TextEncoding::Utf16LE;
+    encoding = big_endian ? TextEncoding::Utf16BE : TextEncoding::Utf16LE;
     const std::string_view rest = bytes.substr(2);
     if (rest.size() == 1) throw EEncodingError(u"Unvollständige UTF-16-Codeeinheit");
-    result.text = DecodeUtf16(rest, big_endian);
+    text = ToBuffer(DecodeUtf16(rest, big_endian));
+  } else if (AnsiIsUtf8()) {
+    text = DecodeAnsiToBuffer(bytes);
+    // U+FFFD in the text is where the look at the bytes is worth its time.
+    if (FindUnit(TextView(text.data(), text.size()), u'\uFFFD') != Text::npos) {
+      notes.undecodable_lines = ExamineUtf8(bytes).ill_formed_lines;
+    }
   } else {
-    result.encoding = TextEncoding::Ansi;
-    if (AnsiIsUtf8()) {
-      result.text = DecodeAnsi(bytes);
-      // U+FFFD in the text is where the look at the bytes is worth its time.
-      if (FindUnit(result.text, u'\uFFFD') != Text::npos) {
-        result.notes.undecodable_lines = ExamineUtf8(bytes).ill_formed_lines;
-      }
-    } else {
-      std::vector<size_t> bad_offsets;
-      result.text = DecodeAnsiNoting(bytes, bad_offsets, size_t{1} << 20);
-      result.notes.undecodable_lines = LinesWithOffsets(bytes, bad_offsets);
-      const bool any_high = std::any_of(
-          bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
-      if (any_high) {
-        const Utf8Facts facts = ExamineUtf8(bytes);
-        result.notes.looks_utf8 = !facts.ill_formed && facts.multi_byte;
-      }
+    std::vector<size_t> bad_offsets;
+    text = ToBuffer(DecodeAnsiNoting(bytes, bad_offsets, size_t{1} << 20));
+    notes.undecodable_lines = LinesWithOffsets(bytes, bad_offsets);
+    const bool any_high = std::any_of(
+        bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
+    if (any_high) {
+      const Utf8Facts facts = ExamineUtf8(bytes);
+      notes.looks_utf8 = !facts.ill_formed && facts.multi_byte;
     }
   }
-  const size_t nul = FindUnit(result.text, u'\0');
+  const TextView view(text.data(), text.size());
+  const size_t nul = FindUnit(view, u'\0');
   if (nul != Text::npos) {
-    result.notes.nul_line = LineOf(result.text, nul);
-    result.notes.looks_utf16 = result.encoding == TextEncoding::Ansi && LooksLikeUtf16(bytes);
-    result.text.resize(nul);
+    notes.nul_line = LineOf(view, nul);
+    notes.looks_utf16 = encoding == TextEncoding::Ansi && LooksLikeUtf16(bytes);
+    text.resize(nul);
   }
+  return encoding;
+}
+
+}  // namespace
+
+DecodedText DecodeTextBytes(std::string_view bytes) {
+  DecodedText result;
+  UnitBuffer text;
+  result.encoding = DecodeToBuffer(bytes, text, result.notes);
+  result.text.assign(text.begin(), text.end());
   return result;
 }
 
@@ -256,12 +269,14 @@ std::string EncodePlainTextBytes(const StringList& list, int32_t& substituted) {
 namespace {
 
 LoadNotes LoadBytes(StringList& list, std::string_view bytes) {
-  DecodedText decoded = DecodeTextBytes(bytes);
-  list.SetEncoding(decoded.encoding);
+  UnitBuffer text;
+  LoadNotes notes;
+  const TextEncoding encoding = DecodeToBuffer(bytes, text, notes);
+  list.SetEncoding(encoding);
   // The lines stay where the decoder put them: the entries refer to parts of the text.
-  list.AdoptStorage(std::move(decoded.text));
+  list.AdoptStorage(std::move(text));
   SplitLines(list.Storage(), list);
-  return decoded.notes;
+  return notes;
 }
 
 }  // namespace

@@ -124,8 +124,11 @@ constexpr size_t kPieceBytes = size_t{1} << 20;
 // which no sequence, well-formed or not, ever holds, so the pieces decode exactly as the
 // whole would. Each piece is decoded at its own byte offset in the output, where it
 // cannot reach the next, and the pieces are then moved together.
-std::optional<Text> Decode(std::string_view bytes, bool strict) {
-  Text out(bytes.size(), u'\0');
+template <class Out>
+std::optional<Out> Decode(std::string_view bytes, bool strict) {
+  // A text is zeroed first; a buffer leaves its units to the threads that decode them.
+  Out out;
+  out.resize(bytes.size());
   const int threads = ThreadCount();
   if (threads < 2 || bytes.size() < 2 * kPieceBytes) {
     const size_t units = DecodeInto(bytes, out.data(), strict);
@@ -164,9 +167,17 @@ std::optional<Text> Decode(std::string_view bytes, bool strict) {
 
 }  // namespace
 
-std::optional<Text> DecodeUtf8Strict(std::string_view bytes) { return Decode(bytes, true); }
+std::optional<Text> DecodeUtf8Strict(std::string_view bytes) { return Decode<Text>(bytes, true); }
 
-Text DecodeUtf8Lenient(std::string_view bytes) { return *Decode(bytes, false); }
+Text DecodeUtf8Lenient(std::string_view bytes) { return *Decode<Text>(bytes, false); }
+
+std::optional<UnitBuffer> DecodeUtf8StrictToBuffer(std::string_view bytes) {
+  return Decode<UnitBuffer>(bytes, true);
+}
+
+UnitBuffer DecodeUtf8LenientToBuffer(std::string_view bytes) {
+  return *Decode<UnitBuffer>(bytes, false);
+}
 
 std::string EncodeUtf8(TextView text) {
   std::string out;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "rtl/bulk_vector.h"
 #include "rtl/text.h"
 
 namespace rtl {
@@ -16,6 +17,11 @@ std::optional<Text> DecodeUtf8Strict(std::string_view bytes);
 
 // Lenient decoding: every maximal ill-formed subpart becomes one U+FFFD.
 Text DecodeUtf8Lenient(std::string_view bytes);
+
+// The same into a buffer whose units are written once: for the large texts of lists,
+// decoded in pieces on all threads.
+std::optional<UnitBuffer> DecodeUtf8StrictToBuffer(std::string_view bytes);
+UnitBuffer DecodeUtf8LenientToBuffer(std::string_view bytes);
 
 // The first sequence of `bytes` (not empty) by the rules of the decoders above: its length
 // (for an ill-formed one the maximal ill-formed subpart, at least 1), and whether it is cut
