@@ -89,28 +89,45 @@ bool IsPlain(TextView text) {
   return true;
 }
 
+// Ranges from this size on are sorted with the threads' help.
+constexpr size_t kThreadedSortMinimum = size_t{1} << 16;
+
 // One pass distributes the items by their leading 11 key bits into buckets small enough to
-// sort in the cache; for large ranges that beats comparison sorting the whole range.
-void SortByKey(Item* begin, Item* end) {
+// sort in the cache; for large ranges that beats comparison sorting the whole range. The
+// buckets are independent: with `on_all_threads`, the threads sort runs of them.
+void SortByKey(Item* begin, Item* end, bool on_all_threads) {
   const auto count = static_cast<size_t>(end - begin);
   if (count < 4096) {
     std::sort(begin, end, KeyLess);
     return;
   }
   constexpr int kDigitBits = 11;
+  constexpr size_t kBuckets = size_t{1} << kDigitBits;
   uint64_t all = 0;
   for (auto it = begin; it != end; ++it) all |= it->key;
   const int shift = std::max(0, static_cast<int>(std::bit_width(all)) - kDigitBits);
-  std::vector<size_t> starts((size_t{1} << kDigitBits) + 1, 0);
+  std::vector<size_t> starts(kBuckets + 1, 0);
   for (auto it = begin; it != end; ++it) ++starts[(it->key >> shift) + 1];
   for (size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
   rtl::BulkVector<Item> buffer(count);
   std::vector<size_t> next(starts.begin(), starts.end() - 1);
   for (auto it = begin; it != end; ++it) buffer[next[it->key >> shift]++] = *it;
-  for (size_t b = 0; b + 1 < starts.size(); ++b) {
-    std::sort(buffer.data() + starts[b], buffer.data() + starts[b + 1], KeyLess);
+  // Runs of buckets of about a 32nd of the items each.
+  std::vector<size_t> runs = {0};
+  if (on_all_threads && count >= kThreadedSortMinimum) {
+    for (size_t b = 1; b < kBuckets; ++b) {
+      if (starts[b] - starts[runs.back()] >= count / 32) runs.push_back(b);
+    }
   }
-  std::copy(buffer.begin(), buffer.end(), begin);
+  runs.push_back(kBuckets);
+  rtl::ForEachPiece(static_cast<int>(runs.size() - 1), [&](int run) {
+    const size_t first = runs[static_cast<size_t>(run)];
+    const size_t last = runs[static_cast<size_t>(run) + 1];
+    for (size_t b = first; b < last; ++b) {
+      std::sort(buffer.data() + starts[b], buffer.data() + starts[b + 1], KeyLess);
+    }
+    std::copy(buffer.data() + starts[first], buffer.data() + starts[last], begin + starts[first]);
+  });
 }
 
 // Over the unit numbers, which fold a-z to A-Z; 0 when a unit does not occur in the list
@@ -200,7 +217,7 @@ OrdinalIndex::Items OrdinalIndex::FirstKeys(const std::function<bool(TextView)>&
 void OrdinalIndex::SortFirstKeys(Items& items) {
   const size_t count = items.size() + others_.size();
   if (std::is_sorted(items.begin(), items.end(), KeyLess)) {
-    SortByKey(others_.data(), others_.data() + others_.size());
+    SortByKey(others_.data(), others_.data() + others_.size(), true);
     size_t i = items.size();
     size_t j = others_.size();
     items.resize(count);
@@ -209,7 +226,7 @@ void OrdinalIndex::SortFirstKeys(Items& items) {
     }
   } else {
     items.insert(items.end(), others_.begin(), others_.end());
-    SortByKey(items.data(), items.data() + items.size());
+    SortByKey(items.data(), items.data() + items.size(), true);
   }
   Items().swap(others_);
 }
@@ -218,38 +235,55 @@ void OrdinalIndex::RankGroups(Items& items, rtl::BulkVector<uint64_t>& second) {
   const UnitCodes& codes = *codes_;
   const size_t second_depth = codes.UnitsPerKey();
   const auto count = static_cast<uint32_t>(items.size());
-  std::vector<bool> starts_rank(count, false);
+  std::vector<uint8_t> starts_rank(count, 0);
   struct Range {
     uint32_t begin;
     uint32_t end;
     size_t depth;
   };
-  std::vector<Range> work;
-  const auto group = [&](const Range& r) {
+  // Marks where the ranks of `r` start and gives its groups that need the next units.
+  const auto group = [&](const Range& r, std::vector<Range>& work) {
     for (uint32_t k = r.begin; k < r.end;) {
       uint32_t m = k + 1;
       while (m < r.end && items[m].key == items[k].key) ++m;
-      starts_rank[k] = true;
+      starts_rank[k] = 1;
       if (m - k > 1 && !codes.Ends(items[k].key)) {
         work.push_back({k, m, r.depth + codes.UnitsPerKey()});
       }
       k = m;
     }
   };
-  group({0, count, 0});
-  while (!work.empty()) {
-    const Range r = work.back();
-    work.pop_back();
-    if (r.depth == second_depth) {
-      for (uint32_t k = r.begin; k < r.end; ++k) items[k].key = second[items[k].position];
-    } else {
-      for (uint32_t k = r.begin; k < r.end; ++k) {
-        items[k].key = codes.Key(list_.Get(static_cast<int32_t>(items[k].position)), r.depth);
-      }
+  std::vector<Range> groups;
+  group({0, count, 0}, groups);
+  // Each group is refined within its own range, so the threads take runs of groups of
+  // about a 64th of the items each.
+  std::vector<size_t> runs = {0};
+  size_t items_in_run = 0;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    if (items_in_run >= count / 64 + 1) {
+      runs.push_back(g);
+      items_in_run = 0;
     }
-    SortByKey(items.data() + r.begin, items.data() + r.end);
-    group(r);
+    items_in_run += groups[g].end - groups[g].begin;
   }
+  runs.push_back(groups.size());
+  rtl::ForEachPiece(static_cast<int>(runs.size() - 1), [&](int run) {
+    std::vector<Range> work(groups.begin() + static_cast<std::ptrdiff_t>(runs[static_cast<size_t>(run)]),
+                            groups.begin() + static_cast<std::ptrdiff_t>(runs[static_cast<size_t>(run) + 1]));
+    while (!work.empty()) {
+      const Range r = work.back();
+      work.pop_back();
+      if (r.depth == second_depth) {
+        for (uint32_t k = r.begin; k < r.end; ++k) items[k].key = second[items[k].position];
+      } else {
+        for (uint32_t k = r.begin; k < r.end; ++k) {
+          items[k].key = codes.Key(list_.Get(static_cast<int32_t>(items[k].position)), r.depth);
+        }
+      }
+      SortByKey(items.data() + r.begin, items.data() + r.end, false);
+      group(r, work);
+    }
+  });
   ranks_.resize(count);
   int32_t rank = -1;
   for (uint32_t k = 0; k < count; ++k) {

@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "rtl/threads.h"
+
 namespace lautdreher {
 namespace {
 
@@ -59,10 +61,11 @@ TEST(OrdinalIndex, RanksFollowTheOrdinalComparisonAndFindEqualTexts) {
 
 // Large lists take another sorting path; the ranks must be the dense ranks of the order.
 // A list sorted by collation has its words of ASCII letters and digits in ordinal order
-// already, which the index uses; an unsorted one has not.
+// already, which the index uses; an unsorted one has not. The largest list is sorted and
+// ranked with the threads' help, and must rank alike on one thread and on several.
 TEST(OrdinalIndex, LargeListsGetTheDenseRanksOfTheOrdinalOrder) {
   std::mt19937 random(9);
-  for (const int count : {5000, 40000}) {
+  for (const int count : {5000, 40000, 150000}) {
     for (const bool sorted : {false, true}) {
       rtl::StringList list;
       for (int k = 0; k < count; ++k) {
@@ -92,10 +95,15 @@ TEST(OrdinalIndex, LargeListsGetTheDenseRanksOfTheOrdinalOrder) {
         if (k > 0 && rtl::OrdinalCompare(texts[order[k - 1]], texts[order[k]]) != 0) ++rank;
         expected[static_cast<size_t>(order[k])] = rank;
       }
-      const OrdinalIndex index(list);
-      ASSERT_EQ(expected, index.Ranks()) << count << (sorted ? " sorted" : "");
-      for (int k = 0; k < count; k += 97) {
-        EXPECT_EQ(expected[static_cast<size_t>(k)], index.RankOf(texts[k])) << k;
+      for (const int threads : {1, 3}) {
+        rtl::SetThreadCountForTesting(threads);
+        const OrdinalIndex index(list);
+        rtl::SetThreadCountForTesting(0);
+        ASSERT_EQ(expected, index.Ranks())
+            << count << (sorted ? " sorted, " : ", ") << threads << " threads";
+        for (int k = 0; k < count; k += 97) {
+          EXPECT_EQ(expected[static_cast<size_t>(k)], index.RankOf(texts[k])) << k;
+        }
       }
     }
   }

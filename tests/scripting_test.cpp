@@ -464,10 +464,11 @@ TEST(PathRule, NamesWithSlashesAreNeverCutIntoSwitches) {
   }
 }
 
-// The sort and the index share their work out on the processors the process may use; a
-// run restricted to one gives the same result file (a check of the result, not a speed
-// baseline). The list has many ties (case variants, duplicates) and passes the size at
-// which the sort splits its work and the search compacts its list.
+// The loading, the sort and the index share their work out on the processors the process
+// may use; a run restricted to one gives the same result file (a check of the result, not
+// a speed baseline). The list has many ties (case variants, duplicates), lines that are no
+// candidates, CR LF and lone CR line ends, and passes the sizes at which the decoding, the
+// line split and the sort split their work and the search compacts its list.
 TEST(Threads, OneProcessorGivesTheSameResultFile) {
   if (std::system("taskset -c 0 true >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "taskset cannot restrict a process here";
@@ -481,7 +482,7 @@ TEST(Threads, OneProcessorGivesTheSameResultFile) {
   };
   const char* consonants = "bdfgklmnprstz";
   const char* vowels[] = {"a", "e", "i", "o", "u", "\xC3\xA4", "\xC3\xB6", "\xC3\xBC"};
-  for (int k = 0; k < 150000; ++k) {
+  for (int k = 0; k < 400000; ++k) {
     std::string word;
     word += static_cast<char>(consonants[pick(13)] - (pick(3) == 0 ? 32 : 0));
     word += vowels[pick(8)];
@@ -489,8 +490,10 @@ TEST(Threads, OneProcessorGivesTheSameResultFile) {
     word += consonants[pick(13)];
     word += vowels[pick(8)];
     if (pick(2) == 0) word += consonants[pick(13)];
-    list += word + "\n";
+    const char* line_ends[] = {"\n", "\r\n", "\r"};
+    list += word + line_ends[pick(3)];
     if (pick(4) == 0) list += word + "\n";  // a duplicate
+    if (pick(9) == 0) list += "  " + word + " -" + word + "\n";  // no candidate
   }
   dir.Write("w.txt", list);
   for (const std::string& option : {std::string(), std::string("/A ")}) {
