@@ -268,8 +268,9 @@ void OrdinalIndex::RankGroups(Items& items, rtl::BulkVector<uint64_t>& second) {
   }
   runs.push_back(groups.size());
   rtl::ForEachPiece(static_cast<int>(runs.size() - 1), [&](int run) {
-    std::vector<Range> work(groups.begin() + static_cast<std::ptrdiff_t>(runs[static_cast<size_t>(run)]),
-                            groups.begin() + static_cast<std::ptrdiff_t>(runs[static_cast<size_t>(run) + 1]));
+    std::vector<Range> work(
+        groups.begin() + static_cast<std::ptrdiff_t>(runs[static_cast<size_t>(run)]),
+        groups.begin() + static_cast<std::ptrdiff_t>(runs[static_cast<size_t>(run) + 1]));
     while (!work.empty()) {
       const Range r = work.back();
       work.pop_back();

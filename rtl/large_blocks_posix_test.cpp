@@ -1,5 +1,3 @@
-#include "rtl/large_blocks.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +5,8 @@
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include "rtl/large_blocks.h"
 
 namespace {
 

@@ -117,8 +117,8 @@ TextEncoding DecodeToBuffer(std::string_view bytes, UnitBuffer& text, LoadNotes&
     std::vector<size_t> bad_offsets;
     text = ToBuffer(DecodeAnsiNoting(bytes, bad_offsets, size_t{1} << 20));
     notes.undecodable_lines = LinesWithOffsets(bytes, bad_offsets);
-    const bool any_high = std::any_of(
-        bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
+    const bool any_high = std::any_of(bytes.begin(), bytes.end(),
+                                      [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
     if (any_high) {
       const Utf8Facts facts = ExamineUtf8(bytes);
       notes.looks_utf8 = !facts.ill_formed && facts.multi_byte;
@@ -147,12 +147,11 @@ DecodedText DecodeTextBytes(std::string_view bytes) {
 namespace {
 
 // The lines of text[begin, end) as parts of `text`; the last one needs no line end.
-void AppendLineSpans(TextView text, size_t begin, size_t end,
-                     BulkVector<StringList::Span>& spans) {
+void AppendLineSpans(TextView text, size_t begin, size_t end, BulkVector<StringList::Span>& spans) {
   const auto span = [](size_t start, size_t length) {
-    return length == 0 ? StringList::Span{0, 0}
-                       : StringList::Span{static_cast<uint32_t>(start),
-                                          static_cast<uint32_t>(length)};
+    return length == 0
+               ? StringList::Span{0, 0}
+               : StringList::Span{static_cast<uint32_t>(start), static_cast<uint32_t>(length)};
   };
   // Four units are tested at once for one below U+000E, which CR and LF are: most
   // words are passed without looking at each unit.

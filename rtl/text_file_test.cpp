@@ -50,9 +50,10 @@ TEST(TextFile, LineEndsAndNul) {
 // fall everywhere, and a long run without an ASCII byte crosses a piece boundary.
 TEST(TextFile, LargeListsDecodeAndSplitAlikeOnAnyNumberOfThreads) {
   const std::vector<std::string> tokens = {
-      "Rabe",         "Reba", "\xC3\xA4rger", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xFF",
-      "\xC3",         "\xE2\x82", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\n", "\r\n",
-      "\r",           "\n\r", " ",   "\xC0\xAF"};
+      "Rabe",    "Reba", "\xC3\xA4rger", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+      "\xFF",    "\xC3", "\xE2\x82",     "\xED\xA0\x80", "\xF4\x90\x80\x80",
+      "\n",      "\r\n", "\r",           "\n\r",         " ",
+      "\xC0\xAF"};
   std::mt19937 random(7);
   std::string bytes;
   while (bytes.size() < (size_t{1} << 20) - 3) bytes += tokens[random() % tokens.size()];
@@ -76,7 +77,8 @@ TEST(TextFile, LargeListsDecodeAndSplitAlikeOnAnyNumberOfThreads) {
   // Strict decoding: the same text when all is well-formed, a failure for one bad byte
   // in the last piece.
   std::string clean;
-  for (size_t k = 0; clean.size() < (size_t{3} << 20); ++k) clean += k % 3 ? "Rabe\r\n" : "\xC3\xA4\n";
+  for (size_t k = 0; clean.size() < (size_t{3} << 20); ++k)
+    clean += k % 3 ? "Rabe\r\n" : "\xC3\xA4\n";
   std::string spoilt = clean;
   spoilt[spoilt.size() - 10] = '\xFF';
   for (const int threads : {1, 2, 4}) {

@@ -158,7 +158,8 @@ std::optional<Out> Decode(std::string_view bytes, bool strict) {
     const size_t n = units[static_cast<size_t>(piece)];
     if (n == kFailed) return std::nullopt;
     const size_t begin = starts[static_cast<size_t>(piece)];
-    if (begin != length) std::memmove(out.data() + length, out.data() + begin, n * sizeof(char16_t));
+    if (begin != length)
+      std::memmove(out.data() + length, out.data() + begin, n * sizeof(char16_t));
     length += n;
   }
   out.resize(length);

@@ -492,7 +492,7 @@ TEST(Threads, OneProcessorGivesTheSameResultFile) {
     if (pick(2) == 0) word += consonants[pick(13)];
     const char* line_ends[] = {"\n", "\r\n", "\r"};
     list += word + line_ends[pick(3)];
-    if (pick(4) == 0) list += word + "\n";  // a duplicate
+    if (pick(4) == 0) list += word + "\n";                       // a duplicate
     if (pick(9) == 0) list += "  " + word + " -" + word + "\n";  // no candidate
   }
   dir.Write("w.txt", list);

@@ -12,8 +12,8 @@
 #include "rtl/collation.h"
 #include "rtl/string_list.h"
 #include "rtl/text_file.h"
-#include "rtl/utf8.h"
 #include "rtl/threads.h"
+#include "rtl/utf8.h"
 
 namespace {
 
