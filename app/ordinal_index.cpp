@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <memory>
@@ -176,19 +175,15 @@ OrdinalIndex::Items OrdinalIndex::FirstKeys(const std::function<bool(TextView)>&
   rtl::BulkVector<uint8_t> plain(count);
   rtl::BulkVector<uint8_t> found(count);
   constexpr uint32_t kBlock = 8192;
-  std::atomic<uint32_t> next_block{0};
-  rtl::RunOnThreads(rtl::ThreadCount(), [&](int) {
-    for (;;) {
-      const uint32_t first = next_block.fetch_add(kBlock, std::memory_order_relaxed);
-      if (first >= count) return;
-      const uint32_t last = std::min(count, first + kBlock);
-      for (uint32_t p = first; p < last; ++p) {
-        const TextView text = list_.Get(static_cast<int32_t>(p));
-        items[p] = Item{codes.Key(text, 0), p};
-        second[p] = codes.Key(text, second_depth);
-        plain[p] = IsPlain(text) ? 1 : 0;
-        found[p] = !findable || findable(text) ? 1 : 0;
-      }
+  rtl::ForEachPiece(static_cast<int>((uint64_t{count} + kBlock - 1) / kBlock), [&](int block) {
+    const uint32_t first = static_cast<uint32_t>(block) * kBlock;
+    const uint32_t last = std::min(count, first + kBlock);
+    for (uint32_t p = first; p < last; ++p) {
+      const TextView text = list_.Get(static_cast<int32_t>(p));
+      items[p] = Item{codes.Key(text, 0), p};
+      second[p] = codes.Key(text, second_depth);
+      plain[p] = IsPlain(text) ? 1 : 0;
+      found[p] = !findable || findable(text) ? 1 : 0;
     }
   });
   found_.assign(count, true);
