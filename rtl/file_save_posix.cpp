@@ -4,7 +4,9 @@
 // be made.
 #include <fcntl.h>
 #include <linux/falloc.h>
+#include <linux/fs.h>
 #include <stdio.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -120,17 +122,151 @@ std::string UnpredictableSuffix() {
   return suffix;
 }
 
+// The name of a temporary file of `name`: ".<name>.XXXXXX", unpredictable.
+std::string TemporaryName(const std::string& name) {
+  return "." + name + "." + UnpredictableSuffix();
+}
+
+// True when the temporary name of `name` passes the folder's limit for one name.
+bool TemporaryNameTooLong(int folder, const std::string& name) {
+  long limit = ::fpathconf(folder, _PC_NAME_MAX);
+  if (limit <= 0) limit = NAME_MAX;
+  return TemporaryName(name).size() > static_cast<size_t>(limit);
+}
+
 // Creates ".<name>.XXXXXX" in the folder, exclusively, under an unpredictable name, as
 // mkostemp does, but relative to the folder's descriptor. Gives the descriptor, or -1 with
 // errno set.
-int CreateTemporary(int folder, const std::string& name, mode_t mode, std::string& temporary) {
+int CreateNamedTemporary(int folder, const std::string& name, mode_t mode, std::string& temporary) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = "." + name + "." + UnpredictableSuffix();
+    temporary = TemporaryName(name);
     const int fd = ::openat(folder, temporary.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;  // errno is EEXIST
+}
+
+// Gives the unnamed file `fd` the name `target` in the folder; fails with EEXIST when the
+// name is taken. AT_EMPTY_PATH needs a capability that not every process has; the
+// descriptor's entry in /proc serves the others (a chroot may lack /proc).
+int LinkUnnamed(int fd, int folder, const std::string& target) {
+  if (::linkat(fd, "", folder, target.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  if (errno == EEXIST) return EEXIST;
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, path.c_str(), folder, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  return errno;
+}
+
+// Gives the unnamed file a fresh unpredictable name of `name`'s temporary files.
+int LinkUnnamedAsTemporary(int fd, int folder, const std::string& name, std::string& temporary) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = TemporaryName(name);
+    const int error = LinkUnnamed(fd, folder, temporary);
+    if (error != EEXIST) return error;
+  }
+  return EEXIST;
+}
+
+// An unnamed file in the folder (O_TMPFILE), or -1 where the system cannot give one a name
+// afterwards: the file system has no unnamed files, or neither way of linking one works
+// here. Decided with a throwaway file before anything is written, so that the save can
+// still take a named temporary file instead.
+int CreateUnnamed(int folder, const std::string& name, mode_t mode) {
+  {
+    Descriptor probe(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (probe.get() < 0) return -1;
+    std::string probe_name;
+    if (LinkUnnamedAsTemporary(probe.get(), folder, name, probe_name) != 0) return -1;
+    ::unlinkat(folder, probe_name.c_str(), 0);
+  }
+  return ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+}
+
+// The file the new result is written into before it takes the result's name. Where the
+// system allows, it has no name until it is whole, so that nothing is left of it when the
+// process is killed (SIGKILL, the OOM killer); elsewhere it is ".<name>.XXXXXX" from the
+// start. A named one is removed again unless it was renamed.
+class Temporary {
+ public:
+  Temporary(int folder, std::string name) : folder_(folder), name_(std::move(name)) {}
+  Temporary(const Temporary&) = delete;
+  Temporary& operator=(const Temporary&) = delete;
+  ~Temporary() { Discard(); }
+
+  // Gives 0 or the errno of the failure.
+  int Create(mode_t mode) {
+    if (TemporaryNameTooLong(folder_, name_)) return ENAMETOOLONG;
+    fd_.Reset(CreateUnnamed(folder_, name_, mode));
+    if (fd_.get() >= 0) return 0;
+    fd_.Reset(CreateNamedTemporary(folder_, name_, mode, temporary_));
+    return fd_.get() < 0 ? errno : 0;
+  }
+  int fd() const { return fd_.get(); }
+
+  // Makes the written file durable. Gives 0 or the errno of the failure.
+  int Sync() { return ::fsync(fd_.get()) != 0 ? errno : 0; }
+
+  // Closes the file, having given an unnamed one its temporary name. Gives 0 or the errno
+  // of the failure.
+  int Finish() {
+    if (temporary_.empty()) {
+      const int error = LinkUnnamedAsTemporary(fd_.get(), folder_, name_, temporary_);
+      if (error != 0) {
+        temporary_.clear();
+        return error;
+      }
+    }
+    return fd_.Close() != 0 ? errno : 0;
+  }
+
+  // A new result: the whole file takes the name unless an entry of that name came
+  // meanwhile (EEXIST). An unnamed file is linked there directly, without a rename.
+  int TakeFreeName() {
+    if (temporary_.empty()) {
+      const int error = LinkUnnamed(fd_.get(), folder_, name_);
+      if (error == 0) renamed_ = true;
+      return error != 0 ? error : (fd_.Close() != 0 ? errno : 0);
+    }
+    if (fd_.Close() != 0) return errno;
+    if (::renameat2(folder_, temporary_.c_str(), folder_, name_.c_str(), RENAME_NOREPLACE) != 0) {
+      // A file system without the no-replace rename: the name was free a moment ago.
+      if (errno != EINVAL || ::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
+        return errno;
+      }
+    }
+    renamed_ = true;
+    return 0;
+  }
+
+  // An existing result: after Finish, the whole file replaces it.
+  int Replace() {
+    if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) return errno;
+    renamed_ = true;
+    return 0;
+  }
+
+  // Closes the file and removes its name, if it has one and was not renamed.
+  void Discard() {
+    fd_.Reset();
+    if (!renamed_ && !temporary_.empty()) ::unlinkat(folder_, temporary_.c_str(), 0);
+    temporary_.clear();
+  }
+
+ private:
+  int folder_;
+  std::string name_;
+  Descriptor fd_;
+  std::string temporary_;  // empty while the file has no name
+  bool renamed_ = false;
+};
+
+// True when the folder only takes new entries (chattr +a, common for log folders): no
+// entry there can be removed or renamed over, so a temporary file could neither replace
+// the result nor be removed again. False where the flags cannot be read.
+bool AppendOnlyFolder(int folder) {
+  int flags = 0;
+  return ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
 }
 
 // The folder takes no new file there (no write permission, a read-only file system under
@@ -207,38 +343,30 @@ enum class Replaced { kYes, kWriteInPlace };
 // Writes the result into a new temporary file beside the old one and renames it over it,
 // so that the name holds either the old file or the whole new one. The terminating
 // signals that the caller did not ignore stay blocked meanwhile, so that none ends the
-// process between the temporary file's creation and its removal or rename; one that came
-// meanwhile takes effect when the guard goes, after the temporary file is gone. Gives
-// kWriteInPlace, having changed nothing, where the replacement would lose something of the
-// old file or cannot be made; raises on every other failure (a full disk among them),
-// after removing the temporary file.
+// process while the temporary file has a name; one that came meanwhile takes effect when
+// the guard goes, after the temporary file is gone. Gives kWriteInPlace, having changed
+// nothing, where the replacement would lose something of the old file or cannot be made;
+// raises on every other failure (a full disk among them), after removing the temporary
+// file.
 Replaced ReplaceExisting(int old_fd, const struct stat& old_info, int folder,
                          const std::string& name, std::string_view bytes) {
+  if (AppendOnlyFolder(folder)) return Replaced::kWriteInPlace;
   const signals::BlockTerminating blocked;
-  std::string temporary;
-  Descriptor fd(CreateTemporary(folder, name, 0600, temporary));
-  if (fd.get() < 0) {
-    const int error = errno;
+  Temporary temporary(folder, name);
+  int error = temporary.Create(0600);
+  if (error != 0) {
     if (NoRoomForATemporaryFile(error)) return Replaced::kWriteInPlace;
     FailWriting(error);
   }
-  if (!KeepAttributes(old_fd, old_info, fd.get())) {
-    ::unlinkat(folder, temporary.c_str(), 0);
-    return Replaced::kWriteInPlace;
-  }
-  int error = WriteDescriptor(fd.get(), bytes, &blocked);
-  if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+  if (!KeepAttributes(old_fd, old_info, temporary.fd())) return Replaced::kWriteInPlace;
+  error = WriteDescriptor(temporary.fd(), bytes, &blocked);
+  if (error == 0) error = temporary.Sync();
   if (error == 0 && blocked.SignalWaiting()) error = EINTR;
-  if (fd.Close() != 0 && error == 0) error = errno;
-  if (error == 0 && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
-    error = errno;
-    if (RenameNotPossibleHere(error)) {
-      ::unlinkat(folder, temporary.c_str(), 0);
-      return Replaced::kWriteInPlace;
-    }
-  }
+  if (error == 0) error = temporary.Finish();
+  if (error == 0) error = temporary.Replace();
   if (error != 0) {
-    ::unlinkat(folder, temporary.c_str(), 0);
+    temporary.Discard();
+    if (RenameNotPossibleHere(error)) return Replaced::kWriteInPlace;
     // EINTR: a terminating signal is waiting; it takes effect as the mask is restored.
     FailWriting(error);
   }
@@ -248,35 +376,27 @@ Replaced ReplaceExisting(int old_fd, const struct stat& old_info, int folder,
 
 enum class Created { kYes, kNameTaken, kCreateDirectly };
 
-// A result that did not exist: written into a temporary file and renamed to its name
-// only when whole, so that a failed or interrupted save leaves no file behind. Gives
+// A result that did not exist: written into a temporary file that takes its name only
+// when whole, so that a failed or interrupted save leaves no file behind. Gives
 // kNameTaken, having changed nothing, when an entry of that name came meanwhile, and
-// kCreateDirectly when the folder takes the file but no temporary name beside it.
+// kCreateDirectly when the folder takes the file but no temporary file beside it.
 Created CreateNew(TextView file_name, int folder, const std::string& name, std::string_view bytes) {
+  if (AppendOnlyFolder(folder)) return Created::kCreateDirectly;
   const signals::BlockTerminating blocked;
-  std::string temporary;
+  Temporary temporary(folder, name);
   // 0666 at creation: the umask, or the folder's default access list, applies as to any
   // new file.
-  Descriptor fd(CreateTemporary(folder, name, 0666, temporary));
-  if (fd.get() < 0) {
-    const int error = errno;
+  int error = temporary.Create(0666);
+  if (error != 0) {
     if (error == ENAMETOOLONG) return Created::kCreateDirectly;
     FailOpening(file_name, error);
   }
-  int error = WriteDescriptor(fd.get(), bytes, &blocked);
-  if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+  error = WriteDescriptor(temporary.fd(), bytes, &blocked);
+  if (error == 0) error = temporary.Sync();
   if (error == 0 && blocked.SignalWaiting()) error = EINTR;
-  if (fd.Close() != 0 && error == 0) error = errno;
-  if (error == 0 &&
-      ::renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_NOREPLACE) != 0) {
-    error = errno;
-    // A file system without the no-replace rename: the name was free a moment ago.
-    if (error == EINVAL && ::renameat(folder, temporary.c_str(), folder, name.c_str()) == 0) {
-      error = 0;
-    }
-  }
+  if (error == 0) error = temporary.TakeFreeName();
   if (error != 0) {
-    ::unlinkat(folder, temporary.c_str(), 0);
+    temporary.Discard();
     if (error == EEXIST) return Created::kNameTaken;
     FailWriting(error);
   }
@@ -285,57 +405,87 @@ Created CreateNew(TextView file_name, int folder, const std::string& name, std::
 }
 
 // A file the save itself created (directly, or where a link that led nowhere points): it
-// is removed again when the save fails, so that a failed save leaves no file behind.
+// is removed again when the save fails, so that a failed save leaves no file behind. Where
+// its name cannot be removed (an append-only folder), it is emptied instead, so that no
+// part of a result is mistaken for a whole one.
 class CreatedFile {
  public:
-  CreatedFile(int fd, const std::string& native) {
+  CreatedFile(const Descriptor& fd, const std::string& native) : fd_(fd) {
     struct stat info;
-    if (::fstat(fd, &info) == 0 && FindEntry(native, info, folder_, name_)) identity_ = info;
+    if (::fstat(fd.get(), &info) == 0 && FindEntry(native, info, folder_, name_)) identity_ = info;
   }
   CreatedFile(const CreatedFile&) = delete;
   CreatedFile& operator=(const CreatedFile&) = delete;
   ~CreatedFile() {
-    if (kept_ || folder_.get() < 0) return;
+    if (kept_) return;
     struct stat info;
-    if (::fstatat(folder_.get(), name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        SameFile(info, identity_)) {
-      ::unlinkat(folder_.get(), name_.c_str(), 0);
+    if (folder_.get() >= 0 &&
+        ::fstatat(folder_.get(), name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameFile(info, identity_) && ::unlinkat(folder_.get(), name_.c_str(), 0) == 0) {
+      return;
+    }
+    if (fd_.get() >= 0 && ::ftruncate(fd_.get(), 0) != 0) {
     }
   }
   void Keep() { kept_ = true; }
 
  private:
+  const Descriptor& fd_;
   Descriptor folder_;
   std::string name_;
   struct stat identity_ {};
   bool kept_ = false;
 };
 
-// Writes the result over the open file's content. For a regular file the new size is
-// reserved first, so that a full disk or a file-size limit fails before the old content is
-// touched; the old content beyond the new size is cut off afterwards.
+[[noreturn]] void FailWritingAndCutBack(int fd, off_t size, int os_error) {
+  // Gives back what was added beyond the old end; should that fail, only the added part
+  // stays, the old content is untouched.
+  if (::ftruncate(fd, size) != 0) {
+  }
+  FailWriting(os_error);
+}
+
+// Makes sure the file can grow from its old size to `size` before any old byte is
+// written over. A reservation where the file system has them; elsewhere the bytes that go
+// beyond the old end are written there first and made durable (a network file system
+// tells a full disk only then). Gives true when it wrote the part beyond the old end.
+bool MakeRoom(int fd, off_t old_size, std::string_view bytes,
+              const signals::BlockTerminating* watched) {
+  const auto size = static_cast<off_t>(bytes.size());
+  if (size <= old_size) return false;
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return false;
+  const int error = errno;
+  if (error != EOPNOTSUPP && error != ENOSYS && error != EINVAL) {
+    FailWritingAndCutBack(fd, old_size, error);
+  }
+  int written = ::lseek(fd, old_size, SEEK_SET) < 0 ? errno : 0;
+  if (written == 0)
+    written = WriteDescriptor(fd, bytes.substr(static_cast<size_t>(old_size)), watched);
+  if (written == 0 && ::fsync(fd) != 0) written = errno;
+  if (written != 0) FailWritingAndCutBack(fd, old_size, written);
+  if (::lseek(fd, 0, SEEK_SET) < 0) FailWriting(errno);
+  return true;
+}
+
+// Writes the result over the open file's content. For a regular file the room for the
+// new size is made first, so that a full disk or a file-size limit fails before the old
+// content is touched; the old content beyond the new size is cut off afterwards. Where an
+// overwrite itself needs new blocks (copy-on-write file systems), a full disk can still
+// fail it half-way.
 void WriteInPlace(int fd, const struct stat& info, std::string_view bytes,
                   const signals::BlockTerminating* watched) {
+  std::string_view head = bytes;
   if (S_ISREG(info.st_mode)) {
-    const auto size = static_cast<off_t>(bytes.size());
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
         bytes.size() > limit.rlim_cur) {
       FailWriting(EFBIG);
     }
-    if (size > info.st_size && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0) {
-      const int error = errno;
-      // Without reservations (some file systems have none) the write itself tells.
-      if (error != EOPNOTSUPP && error != ENOSYS && error != EINVAL) {
-        // Gives back what was reserved beyond the end; should that fail, only the
-        // reservation stays, the content is untouched.
-        if (::ftruncate(fd, info.st_size) != 0) {
-        }
-        FailWriting(error);
-      }
+    if (MakeRoom(fd, info.st_size, bytes, watched)) {
+      head = bytes.substr(0, static_cast<size_t>(info.st_size));
     }
   }
-  const int error = WriteDescriptor(fd, bytes, watched);
+  const int error = WriteDescriptor(fd, head, watched);
   if (error != 0) FailWriting(error);
   if (S_ISREG(info.st_mode) && info.st_size > static_cast<off_t>(bytes.size()) &&
       ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
@@ -408,7 +558,7 @@ void WriteWholeFile(TextView file_name, std::string_view bytes, const FileIdenti
     // Written under the same guard as a temporary file: a failure or a terminating signal
     // removes it again.
     const signals::BlockTerminating blocked;
-    CreatedFile remove_on_failure(out.get(), native);
+    CreatedFile remove_on_failure(out, native);
     WriteInPlace(out.get(), info, bytes, &blocked);
     if (blocked.SignalWaiting()) FailWriting(EINTR);
     CloseChecked(out);
@@ -425,6 +575,15 @@ void WriteWholeFile(TextView file_name, std::string_view bytes, const FileIdenti
         ReplaceExisting(out.get(), info, folder.get(), name, bytes) == Replaced::kYes) {
       return;
     }
+  }
+  if (S_ISREG(info.st_mode)) {
+    // A file written over must hold the old or the new result, never a mix: the
+    // terminating signals wait until the write and the cut are done, and take effect then.
+    // A FIFO, a terminal or a device stays interruptible.
+    const signals::BlockTerminating blocked;
+    WriteInPlace(out.get(), info, bytes, nullptr);
+    CloseChecked(out);
+    return;
   }
   WriteInPlace(out.get(), info, bytes, nullptr);
   CloseChecked(out);

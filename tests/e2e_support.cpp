@@ -321,4 +321,20 @@ pid_t ProgramIn(const std::string& folder) {
   return 0;
 }
 
+bool SaveUnderWay(const std::string& folder, const std::string& name) {
+  const pid_t pid = ProgramIn(folder);
+  if (pid == 0) return false;
+  for (const std::string& entry : Entries(folder)) {
+    if (entry.rfind("." + name + ".", 0) == 0) return true;
+  }
+  std::error_code ignored;
+  const std::string unnamed = folder + "/#";
+  for (const auto& fd :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+    const std::string target = std::filesystem::read_symlink(fd.path(), ignored).string();
+    if (target.rfind(unnamed, 0) == 0 && target.ends_with(" (deleted)")) return true;
+  }
+  return false;
+}
+
 }  // namespace e2e

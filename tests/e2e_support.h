@@ -94,4 +94,9 @@ std::set<std::string> Entries(const std::string& folder);
 // strace) whose working folder is `folder`, or 0.
 pid_t ProgramIn(const std::string& folder);
 
+// True while the program running in `folder` writes a new result for `name` there: it
+// holds an unnamed file of that folder open (the kernel shows it as "<folder>/#<inode>
+// (deleted)"), or a temporary file ".<name>.XXXXXX" shows in the folder.
+bool SaveUnderWay(const std::string& folder, const std::string& name);
+
 }  // namespace e2e

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -58,6 +59,32 @@ bool Have(const std::string& command) {
 }
 
 bool Root() { return ::geteuid() == 0; }
+
+// What a row needs: a command, "root", a "mount namespace" of its own in which a tmpfs can
+// be mounted (not in a chroot whose root is no mount point, nor without CAP_SYS_ADMIN), or
+// a "loop device" that a file system image can be mounted from. Each probe runs once.
+bool Can(const std::string& need) {
+  static std::map<std::string, bool> known;
+  if (const auto it = known.find(need); it != known.end()) return it->second;
+  bool can = false;
+  if (need == "root") {
+    can = Root();
+  } else if (need == "mount namespace") {
+    can = std::system(
+              "unshare -m sh -c 'mount -t tmpfs -o size=4k tmpfs /mnt' "
+              ">/dev/null 2>&1") == 0;
+  } else if (need == "loop device") {
+    can = std::system(
+              "d=$(mktemp -d) && truncate -s 1M \"$d/i\" && "
+              "mkfs.ext2 -q -F \"$d/i\" >/dev/null 2>&1 && "
+              "unshare -m sh -c 'mount -o loop \"$0/i\" /mnt' \"$d\" >/dev/null 2>&1; "
+              "s=$?; rm -rf \"$d\"; exit $s") == 0;
+  } else {
+    can = Have(need);
+  }
+  known[need] = can;
+  return can;
+}
 
 // The sanitizer settings of the test run, for a program run under strace: LeakSanitizer
 // cannot work under ptrace and would end the run.
@@ -166,20 +193,73 @@ void HeldLoadRow(const TempDir& dir, const TempDir& logs) {
       << ReadFile(logs.File("err"));
 }
 
-// The save held at its fsync, with `signals` sent meanwhile; `prefix` goes before the run.
+// The save held at its fsync, with `signals` sent meanwhile; `prefix` goes before the run
+// and `tracing` into strace's options. The result exists beforehand unless `new_result`.
 ScriptResult HeldSave(const TempDir& dir, const TempDir& logs, const std::string& prefix,
-                      std::vector<int> signals) {
+                      std::vector<int> signals, bool new_result = false,
+                      const std::string& tracing = "") {
   dir.Write("w.txt", kList);
-  dir.Write("out.txt", kEarlier);
+  if (!new_result) dir.Write("out.txt", kEarlier);
   return RunScript(
-      In(dir) + prefix + UnderStrace() + "-e trace=fsync -e inject=fsync:delay_enter=3000000 " +
-          Program() + " w.txt out.txt >/dev/null 2>" + ShellQuote(logs.File("err")),
-      [&] { return TemporaryShows(dir.path(), "out.txt") && ProgramIn(dir.path()) != 0; },
+      In(dir) + prefix + UnderStrace() + tracing +
+          "-e trace=fsync -e inject=fsync:delay_enter=3000000 " + Program() +
+          " w.txt out.txt >/dev/null 2>" + ShellQuote(logs.File("err")),
+      [&] { return e2e::SaveUnderWay(dir.path(), "out.txt"); },
       [&] {
         const pid_t pid = ProgramIn(dir.path());
         for (const int s : signals) ::kill(pid, s);
       });
 }
+
+// Runs `script` in a mount namespace of its own, with the program as "$0": nothing it
+// mounts stays mounted, whatever happens. Its standard error goes to `err`.
+ScriptResult InMountNamespace(const TempDir& dir, const std::string& script,
+                              const std::string& err) {
+  return RunScript(In(dir) + "unshare -m sh -c " + ShellQuote(script) + " " + Program() + " 2>" +
+                   ShellQuote(err));
+}
+
+// The old result written in place (a second hard link keeps it from being replaced) on a
+// disk with no room for the new one: `mount` gives the disk at "disk", `run` is put before
+// the program. The old result spans several pages, so that a write that began at its head
+// would get past the first before the disk is full. It stays whole, and the reason names
+// the full disk.
+void FullDiskInPlace(const TempDir& dir, const TempDir& logs, const std::string& mount,
+                     const std::string& run) {
+  dir.Write("w.txt", ManyPairs(3000));  // a result of about 60 KiB
+  std::string earlier;
+  for (int k = 0; k < 1000; ++k) earlier += "ALT-ERGEBNIS " + std::to_string(k) + "\n";
+  dir.Write("earlier.txt", earlier);  // about 18 KiB
+  ASSERT_EQ(0, ::mkdir(dir.File("disk").c_str(), 0755));
+  const auto r = InMountNamespace(
+      dir,
+      mount + " || exit 99; cp earlier.txt disk/out.txt && ln disk/out.txt disk/out2.txt && " +
+          "(dd if=/dev/zero of=disk/filler bs=1024 2>/dev/null; true) && sync && " + run +
+          "\"$0\" w.txt disk/out.txt >/dev/null; s=$?; cat disk/out2.txt >kept.txt; exit $s",
+      logs.File("err"));
+  ASSERT_NE(99, r.status) << "the disk could not be mounted";
+  EXPECT_EQ(1, r.status);
+  EXPECT_TRUE(earlier == dir.Read("kept.txt")) << "the earlier content was touched";
+  EXPECT_EQ("lautdreher: Outdatei \"disk/out.txt\": " + std::string(std::strerror(ENOSPC)) + "\n",
+            ReadFile(logs.File("err")));
+}
+
+// The append-only flag of a folder, set for a row and taken away again on every way out
+// (the temporary folder could not be removed otherwise).
+class AppendOnly {
+ public:
+  explicit AppendOnly(std::string folder) : folder_(std::move(folder)) {
+    set_ = std::system(("chattr +a " + ShellQuote(folder_) + " 2>/dev/null").c_str()) == 0;
+  }
+  ~AppendOnly() {
+    if (set_) (void)std::system(("chattr -a " + ShellQuote(folder_)).c_str());
+  }
+  bool set() const { return set_; }
+
+ private:
+  std::string folder_;
+  bool set_ = false;
+};
 
 const Row kRows[] = {
     {"2: the result name is swapped for a link to the list while the list is read",
@@ -196,7 +276,7 @@ const Row kRows[] = {
        EXPECT_EQ((std::set<std::string>{"w.txt", "out.txt"}), Entries(dir.path()));
      }},
     {"4: a bind-mounted result file",
-     {"root", "unshare", "mount"},
+     {"root", "mount namespace"},
      [](const TempDir& dir, const TempDir&) {
        dir.Write("w.txt", kList);
        dir.Write("s.out", kEarlier);
@@ -273,22 +353,132 @@ const Row kRows[] = {
        EXPECT_EQ((std::set<std::string>{"w.txt", "out.txt"}), Entries(dir.path()));
      }},
     {"a file written in place on a full disk keeps its content",
-     {"root", "unshare", "mount"},
+     {"root", "mount namespace"},
      [](const TempDir& dir, const TempDir& logs) {
-       // A second hard link keeps the file from being replaced: it is written in place.
-       dir.Write("w.txt", ManyPairs(3000));  // a result of about 60 KiB
-       ASSERT_EQ(0, ::mkdir(dir.File("disk").c_str(), 0755));
+       FullDiskInPlace(dir, logs, "mount -t tmpfs -o size=64k tmpfs disk", "");
+     }},
+    {"a file written in place on a full disk without reservations keeps its content",
+     {"root", "mount namespace", "strace"},
+     [](const TempDir& dir, const TempDir& logs) {
+       // As on ext2 or NFSv3, which have no fallocate.
+       FullDiskInPlace(dir, logs, "mount -t tmpfs -o size=64k tmpfs disk",
+                       UnderStrace() + "-e trace=fallocate -e inject=fallocate:error=EOPNOTSUPP ");
+     }},
+    {"a file written in place on a full ext2 disk keeps its content",
+     {"root", "mount namespace", "loop device", "mkfs.ext2"},
+     [](const TempDir& dir, const TempDir& logs) {
+       const std::string image = logs.File("ext2.img");
+       ASSERT_EQ(0, RunScript("truncate -s 2M " + ShellQuote(image) + " && mkfs.ext2 -q -F -m 0 " +
+                              ShellQuote(image) + " >/dev/null 2>&1")
+                        .status);
+       FullDiskInPlace(dir, logs, "mount -o loop " + ShellQuote(image) + " disk", "");
+     }},
+    {"a terminating signal during an in-place write leaves the whole new result",
+     {"strace"},
+     [](const TempDir& dir, const TempDir& logs) {
+       dir.Write("w.txt", ManyPairs(120000));  // a result of about 3 MiB: several writes
+       ASSERT_EQ(0, RunScript(In(dir) + Program() + " w.txt expected.out >/dev/null").status);
+       std::string earlier;
+       for (int k = 0; k < 200000; ++k) earlier += "ALT-ERGEBNIS " + std::to_string(k) + "\n";
+       const std::string out = dir.Write("out.txt", earlier);
+       ASSERT_EQ(0, ::link(out.c_str(), dir.File("link.txt").c_str()));
+       const std::string trace = logs.File("trace");
+       // Each write into the result slowed to 300 ms; SIGTERM once the first one is seen.
        const auto r = RunScript(
-           In(dir) + "unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs disk || exit 99; " +
-           "printf \"alte Ergebnisse\\n\" >disk/out.txt && ln disk/out.txt disk/out2.txt && " +
-           "head -c 40000 /dev/zero >disk/filler && \"$0\" w.txt disk/out.txt >/dev/null; s=$?; " +
-           "cat disk/out2.txt >kept.txt; exit $s' " + Program() + " 2>" +
-           ShellQuote(logs.File("err")));
-       EXPECT_EQ(1, r.status);
-       EXPECT_TRUE(kEarlier == dir.Read("kept.txt")) << "the earlier content was touched";
-       EXPECT_EQ(
-           "lautdreher: Outdatei \"disk/out.txt\": " + std::string(std::strerror(ENOSPC)) + "\n",
-           ReadFile(logs.File("err")));
+           In(dir) + "ASAN_OPTIONS=detect_leaks=0 strace -qqq -o " + ShellQuote(trace) + " -P " +
+               ShellQuote(out) + " -e trace=write -e inject=write:delay_enter=300000 " + Program() +
+               " w.txt out.txt >/dev/null 2>" + ShellQuote(logs.File("err")),
+           [&] { return ReadFile(trace).find("write(") != std::string::npos; },
+           [&] { ::kill(ProgramIn(dir.path()), SIGTERM); });
+       ASSERT_TRUE(r.acted) << "no write into the result was seen";
+       EXPECT_EQ(128 + SIGTERM, r.status) << ReadFile(logs.File("err"));
+       EXPECT_TRUE(dir.Read("expected.out") == dir.Read("link.txt"))
+           << "not the whole new result: " << dir.Read("link.txt").size() << " bytes";
+     }},
+    {"a FIFO written to stays interruptible",
+     {},
+     [](const TempDir& dir, const TempDir&) {
+       dir.Write("w.txt", ManyPairs(20000));  // far more than a pipe holds
+       ASSERT_EQ(0, ::mkfifo(dir.File("fifo").c_str(), 0600));
+       // A reader that never reads: the program waits in its write.
+       const int reader = ::open(dir.File("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+       ASSERT_LE(0, reader);
+       const auto r = RunScript(
+           In(dir) + Program() + " w.txt fifo >/dev/null 2>&1",
+           [&] { return HoldsOpen(dir.path(), dir.File("fifo")); },
+           [&] {
+             std::this_thread::sleep_for(std::chrono::milliseconds(300));
+             ::kill(ProgramIn(dir.path()), SIGTERM);
+           });
+       if (const pid_t left = ProgramIn(dir.path())) ::kill(left, SIGKILL);
+       ::close(reader);
+       ASSERT_TRUE(r.acted) << "the save was not seen";
+       EXPECT_EQ(128 + SIGTERM, r.status);
+     }},
+    {"an append-only folder takes a new result and an existing one, and keeps no temporary",
+     {"root", "chattr"},
+     [](const TempDir& dir, const TempDir&) {
+       dir.Write("w.txt", kList);
+       const std::string log = dir.File("log");
+       ASSERT_EQ(0, ::mkdir(log.c_str(), 0755));
+       dir.Write("log/old.out", kEarlier);
+       const AppendOnly flag(log);
+       if (!flag.set()) {
+         std::cout << "the temporary folder's file system has no append-only flag: row not run\n";
+         return;
+       }
+       for (const char* out : {"log/new.out", "log/new.out", "log/old.out"}) {
+         EXPECT_EQ(0, RunScript(In(dir) + Program() + " w.txt " + out + " >/dev/null").status)
+             << out;
+         EXPECT_EQ(kResult, dir.Read(out)) << out;
+       }
+       EXPECT_EQ((std::set<std::string>{"new.out", "old.out"}), Entries(log));
+     }},
+    {"kill -9 at the save's fsync leaves no copy of a new or an existing result",
+     {"strace"},
+     [](const TempDir& dir, const TempDir& logs) {
+       for (const bool new_result : {true, false}) {
+         SCOPED_TRACE(new_result ? "new result" : "existing result");
+         const auto r = HeldSave(dir, logs, "", {SIGKILL}, new_result);
+         ASSERT_TRUE(r.acted) << "the save was not seen";
+         EXPECT_EQ(128 + SIGKILL, r.status);
+         if (new_result) {
+           EXPECT_EQ((std::set<std::string>{"w.txt"}), Entries(dir.path()));
+         } else {
+           EXPECT_EQ(kEarlier, dir.Read("out.txt"));
+           EXPECT_EQ((std::set<std::string>{"w.txt", "out.txt"}), Entries(dir.path()));
+         }
+       }
+     }},
+    {"where an unnamed file cannot be named, a named temporary serves and goes again",
+     {"strace"},
+     [](const TempDir& dir, const TempDir& logs) {
+       // No /proc and no capability to link a descriptor: every linkat fails.
+       const std::string no_link = "-e inject=linkat:error=EPERM ";
+       bool named = false;
+       const auto held = RunScript(
+           In(dir) + "printf 'Rabe\\nReba\\n' >w.txt && printf alt >out.txt && " + UnderStrace() +
+               no_link + "-e inject=fsync:delay_enter=3000000 " + Program() +
+               " w.txt out.txt >/dev/null 2>" + ShellQuote(logs.File("err")),
+           [&] { return ProgramIn(dir.path()) != 0 && TemporaryShows(dir.path(), "out.txt"); },
+           [&] {
+             named = true;
+             ::kill(ProgramIn(dir.path()), SIGTERM);
+           });
+       ASSERT_TRUE(held.acted) << "no named temporary file was seen";
+       EXPECT_TRUE(named);
+       EXPECT_EQ(128 + SIGTERM, held.status);
+       EXPECT_EQ("alt", dir.Read("out.txt"));
+       EXPECT_EQ((std::set<std::string>{"w.txt", "out.txt"}), Entries(dir.path()));
+       dir.Write("w.txt", kList);
+       for (const char* round : {"new", "existing"}) {
+         EXPECT_EQ(
+             0, RunScript(In(dir) + UnderStrace() + no_link + Program() + " w.txt r.out >/dev/null")
+                    .status)
+             << round;
+         EXPECT_EQ(kResult, dir.Read("r.out")) << round;
+       }
+       EXPECT_EQ((std::set<std::string>{"w.txt", "out.txt", "r.out"}), Entries(dir.path()));
      }},
     {"a file written in place under a file-size limit keeps its content",
      {},
@@ -389,7 +579,7 @@ TEST(Saving, EachSeamOfTheSaveHolds) {
   for (const Row& row : kRows) {
     std::string missing;
     for (const std::string& need : row.needs) {
-      if (need == "root" ? !Root() : !Have(need)) missing += " " + need;
+      if (!Can(need)) missing += " " + need;
     }
     if (!missing.empty()) {
       not_run.push_back(std::string(row.item) + " (needs" + missing + ")");

@@ -210,9 +210,9 @@ TEST(AtomicSave, FullDiskKeepsTheEarlierResult) {
   EXPECT_EQ(std::set<std::string>{"out.txt"}, Entries(disk));
 }
 
-// SIGTERM while the result is being written, sent as soon as its temporary file shows in
-// the folder: the process ends by the signal, the earlier file stays as it was and the
-// temporary file is gone.
+// SIGTERM while the result is being written, sent as soon as its temporary file is open:
+// the process ends by the signal, the earlier file stays as it was and the temporary file
+// is gone.
 TEST(AtomicSave, TerminationDuringTheSaveKeepsTheEarlierResult) {
   TempDir dir;
   const std::string tail(60, 'x');  // long words: a result of about 30 MB
@@ -227,8 +227,7 @@ TEST(AtomicSave, TerminationDuringTheSaveKeepsTheEarlierResult) {
   std::atomic<bool> done = false;
   std::thread watcher([&] {
     for (int k = 0; k < 60000 && !sent && !done; ++k) {  // at most about a minute
-      for (const std::string& name : Entries(dir.path())) {
-        if (name.rfind(".w.out.", 0) != 0) continue;
+      if (e2e::SaveUnderWay(dir.path(), "w.out")) {
         if (const pid_t pid = ProgramIn(dir.path())) {
           ::kill(pid, SIGTERM);
           sent = true;
@@ -240,7 +239,7 @@ TEST(AtomicSave, TerminationDuringTheSaveKeepsTheEarlierResult) {
   const auto r = e2e::Run({.args = {"w.txt", "w.out"}, .cwd = dir.path(), .timeout_seconds = 120});
   done = true;  // ends the watcher's loop if the program ended first
   watcher.join();
-  ASSERT_TRUE(sent) << "no temporary file was seen during the save";
+  ASSERT_TRUE(sent) << "no temporary file was seen open during the save";
   EXPECT_EQ(128 + SIGTERM, r.exit_status) << r.err;
   EXPECT_EQ(std::string::npos, r.out.find("Speichere Outdatei \"w.out\"...OK.")) << r.out;
   EXPECT_TRUE(dir.Read("w.out") == kEarlier) << "the earlier result was changed";
