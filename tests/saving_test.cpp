@@ -88,11 +88,12 @@ bool Can(const std::string& need) {
 
 // The sanitizer settings of the test run, for a program run under strace: LeakSanitizer
 // cannot work under ptrace and would end the run.
-std::string UnderStrace() {
+// strace's own record goes to `record`.
+std::string UnderStrace(const std::string& record = "/dev/null") {
   const char* asan = std::getenv("ASAN_OPTIONS");
   const std::string options =
       std::string(asan && *asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
-  return "ASAN_OPTIONS=" + ShellQuote(options) + " strace -qqq -f -o /dev/null ";
+  return "ASAN_OPTIONS=" + ShellQuote(options) + " strace -qqq -f -o " + ShellQuote(record) + " ";
 }
 
 std::string Program() { return ShellQuote(e2e::BinaryPath()); }
@@ -385,8 +386,8 @@ const Row kRows[] = {
        const std::string trace = logs.File("trace");
        // Each write into the result slowed to 300 ms; SIGTERM once the first one is seen.
        const auto r = RunScript(
-           In(dir) + "ASAN_OPTIONS=detect_leaks=0 strace -qqq -o " + ShellQuote(trace) + " -P " +
-               ShellQuote(out) + " -e trace=write -e inject=write:delay_enter=300000 " + Program() +
+           In(dir) + UnderStrace(trace) + "-P " + ShellQuote(out) +
+               " -e trace=write -e inject=write:delay_enter=300000 " + Program() +
                " w.txt out.txt >/dev/null 2>" + ShellQuote(logs.File("err")),
            [&] { return ReadFile(trace).find("write(") != std::string::npos; },
            [&] { ::kill(ProgramIn(dir.path()), SIGTERM); });

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building needs; with --package also what building the
 # Debian package needs (tools/package.sh), with --test everything the tests need (the
-# package checks included). Runs as root; asks apt only for what is missing.
+# package checks included). Asks apt only for what is missing. Installing needs root; run
+# by another user with something missing, it ends with status 2 and one line naming it.
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libicu-dev)
@@ -13,6 +14,8 @@ if [[ "${1:-}" == "--test" ]]; then
   # The save's tests: strace delays a system call to hold the program at a chosen point,
   # setfacl gives a result file an access control list.
   packages+=(strace acl)
+  # The save's tests on a real ext2 image and in an append-only folder: mkfs.ext2, chattr.
+  packages+=(e2fsprogs)
   # The Windows build (tools/test-windows.sh): mingw-w64 with POSIX threads, GoogleTest's
   # sources, wine to run the .exe.
   packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine wine64)
@@ -39,6 +42,12 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
+  if ((EUID != 0)); then
+    # Only root can install them: say what is missing and how, instead of apt's lock error.
+    echo "install-deps: missing packages: ${missing[*]}; install them as root with:" \
+      "apt-get install ${missing[*]}" >&2
+    exit 2
+  fi
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
@@ -50,12 +59,17 @@ if [[ "${1:-}" == "--test" ]]; then
   regenerate=0
   for w in "${wanted[@]}"; do
     if ! grep -qx "$w" /etc/locale.gen 2>/dev/null; then
-      echo "$w" >>/etc/locale.gen
+      ((EUID != 0)) || echo "$w" >>/etc/locale.gen
       regenerate=1
     fi
   done
   if ((regenerate)) || ! locale -a 2>/dev/null | grep -qx 'de_DE.utf8' ||
     ! locale -a 2>/dev/null | grep -qx 'de_DE'; then
+    if ((EUID != 0)); then
+      echo "install-deps: missing locales: de_DE.UTF-8 and de_DE (ISO-8859-1); generate" \
+        "them as root with: bash tools/install-deps.sh --test" >&2
+      exit 2
+    fi
     locale-gen >/dev/null
   fi
 fi

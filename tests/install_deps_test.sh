@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# tools/install-deps.sh run by a user who is not root, with a package missing: it ends
+# with status 2 and one line that names the package and the command that installs it,
+# without calling apt. A stand-in dpkg-query reports every package installed but tmux;
+# a stand-in apt-get records any call. As root the script runs as nobody (setpriv).
+set -u
+script="$1"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"
+mkdir "$work/bin"
+cp "$script" "$work/install-deps.sh"
+cat >"$work/bin/dpkg-query" <<'STUB'
+#!/bin/sh
+for last; do :; done
+[ "$last" = tmux ] && exit 1
+printf 'install ok installed'
+STUB
+cat >"$work/bin/apt-get" <<'STUB'
+#!/bin/sh
+echo "apt-get $*"
+exit 100
+STUB
+chmod 755 "$work/bin/dpkg-query" "$work/bin/apt-get" "$work/install-deps.sh"
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+  command -v setpriv >/dev/null || { echo "needs setpriv to run as another user"; exit 77; }
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+for option in "" --test --package; do
+  output=$(cd "$work" && "${as_user[@]}" env PATH="$work/bin:$PATH" bash "$work/install-deps.sh" $option 2>&1)
+  status=$?
+  expected="install-deps: missing packages: tmux; install them as root with: apt-get install tmux"
+  if [ -z "$option" ] || [ "$option" = --package ]; then
+    # tmux is only needed by the tests: nothing is missing.
+    expected=""
+    expected_status=0
+  else
+    expected_status=2
+  fi
+  if [ "$status" != "$expected_status" ] || [ "$output" != "$expected" ]; then
+    echo "install-deps.sh $option: status $status (expected $expected_status), output:"
+    echo "$output"
+    echo "expected:"
+    echo "$expected"
+    exit 1
+  fi
+done
+echo "ok"
