@@ -1,5 +1,6 @@
 // Whole-file reading and writing on the Windows API. An earlier result is replaced with
-// ReplaceFileW, which keeps what the system stores with a file besides its bytes.
+// ReplaceFileW, which keeps what the system stores with a file besides its bytes. The
+// console's control events wait while the save has a file half written.
 // rand_s: the temporary file's unpredictable name.
 #define _CRT_RAND_S
 #include <stdlib.h>
@@ -8,6 +9,7 @@
 #include <cstdint>
 
 #include "rtl/codepage.h"
+#include "rtl/console_events_win32.h"
 #include "rtl/exceptions.h"
 #include "rtl/file_io.h"
 #include "rtl/file_system.h"
@@ -50,6 +52,27 @@ std::wstring WideName(TextView file_name) {
   return std::wstring(file_name.begin(), file_name.end());
 }
 
+// A full path in the form that passes MAX_PATH (260) where the system is not set up for
+// long paths: "\\?\C:\..." or "\\?\UNC\server\share\...". Paths below the limit, and
+// paths in that form or in the device namespace already, stay as they are, since the
+// prefixed form turns off the system's clean-up of a name.
+std::wstring LongPathForm(const std::wstring& full_path) {
+  if (full_path.size() < MAX_PATH - 1) return full_path;
+  if (full_path.rfind(L"\\\\?\\", 0) == 0 || full_path.rfind(L"\\\\.\\", 0) == 0) return full_path;
+  if (full_path.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full_path.substr(2);
+  if (full_path.size() >= 3 && full_path[1] == L':' && full_path[2] == L'\\') {
+    return L"\\\\?\\" + full_path;
+  }
+  return full_path;
+}
+
+// The name of a file to open: as given, or where its full path reaches MAX_PATH, that
+// path in its long form.
+std::wstring OpenableName(TextView file_name) {
+  const std::wstring full = WideName(ExpandFileName(file_name));
+  return full.size() < MAX_PATH - 1 ? WideName(file_name) : LongPathForm(full);
+}
+
 [[noreturn]] void ThrowOpenError(TextView file_name, DWORD error) {
   throw EFOpenError(file_name, IoResultFromOsError(static_cast<int>(error)),
                     SystemErrorText(static_cast<int>(error)));
@@ -67,7 +90,7 @@ std::string NativeFileName(TextView file_name) { return EncodeAnsi(file_name); }
 // The identity is not taken here: the Windows save does not compare it.
 std::string ReadWholeFile(TextView file_name, FileIdentity* /*identity*/) {
   // Others may read the word list while it is open, but not write it.
-  FileHandle file(CreateFileW(WideName(file_name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+  FileHandle file(CreateFileW(OpenableName(file_name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) ThrowOpenError(file_name, GetLastError());
   std::string bytes;
@@ -164,18 +187,19 @@ std::wstring FolderOf(const std::wstring& path) {
   return path.substr(0, separator);
 }
 
-// A name beside `path` that nobody can guess: ".<name>.<32 hex digits>".
+// A name beside `path` that nobody can guess: ".ld" and 16 hex digits (64 random bits),
+// in its long form where the folder's path needs that. Its length does not depend on the
+// result's name, so that a name up to the limit of one name (255) has room for it; the
+// file is always created exclusively, so a name that exists already is never taken.
 std::wstring UnpredictableNameBeside(const std::wstring& path) {
   static const wchar_t kDigits[] = L"0123456789abcdef";
-  const size_t separator = path.find_last_of(L"\\/");
-  std::wstring name = FolderOf(path) + L"\\." +
-                      (separator == std::wstring::npos ? path : path.substr(separator + 1)) + L".";
-  for (int k = 0; k < 4; ++k) {
+  std::wstring name = FolderOf(path) + L"\\.ld";
+  for (int k = 0; k < 2; ++k) {
     unsigned int random = 0;
-    if (rand_s(&random) != 0) random = GetTickCount() ^ (GetCurrentProcessId() << 16);
+    if (rand_s(&random) != 0) random = GetTickCount() ^ (GetCurrentProcessId() << 16) ^ k;
     for (int j = 0; j < 8; ++j) name += kDigits[(random >> (4 * j)) & 15];
   }
-  return name;
+  return LongPathForm(name);
 }
 
 // Errors of ReplaceFileW that leave both files as they were and mean that the system
@@ -230,25 +254,58 @@ Replaced ReplaceEarlier(const std::wstring& target, const std::wstring& temporar
   return Replaced::Done;
 }
 
+using console_events::HoldTerminating;
+
+// Writes every byte to the handle in pieces, stopping between two pieces when a console
+// control event waits (ERROR_OPERATION_ABORTED), so that Ctrl+C or a closed window ends
+// the save of a temporary file soon; false with the system's last error on failure.
+bool WriteWatched(HANDLE file, std::string_view bytes, const HoldTerminating& held) {
+  constexpr size_t kPiece = size_t{1} << 22;
+  for (size_t done = 0; done < bytes.size(); done += kPiece) {
+    if (held.EventWaiting()) {
+      SetLastError(ERROR_OPERATION_ABORTED);
+      return false;
+    }
+    if (!WriteAll(file, bytes.substr(done, kPiece))) return false;
+  }
+  return true;
+}
+
+// Creates a new file under an unpredictable name beside `path`, exclusively.
+HANDLE CreateTemporaryBeside(const std::wstring& path, std::wstring& temporary) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = UnpredictableNameBeside(path);
+    const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+  }
+  return INVALID_HANDLE_VALUE;  // the last error is ERROR_FILE_EXISTS
+}
+
 // Writes the result into a new temporary file beside the target, then moves it into
 // place (a new file) or lets it replace the earlier file, so that the target is either
 // the earlier file or the whole new one. Gives false, having changed nothing, when the
 // result is to be written in place instead: the folder takes no new file, or the system
 // will not replace the earlier file. Raises on every other failure, after removing the
-// temporary file.
-bool ReplaceWhole(TextView file_name, const Target& target, std::string_view bytes) {
+// temporary file; a console control event that came meanwhile is such a failure
+// (ERROR_OPERATION_ABORTED).
+bool ReplaceWhole(TextView file_name, const Target& target, std::string_view bytes,
+                  const HoldTerminating& held) {
   const bool existing = target.kind == Target::Kind::SingleFile;
-  const std::wstring temporary = UnpredictableNameBeside(target.path);
-  FileHandle file(CreateFileW(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (held.EventWaiting()) throw SystemIoError(ERROR_OPERATION_ABORTED);
+  std::wstring temporary;
+  FileHandle file(CreateTemporaryBeside(target.path, temporary));
   if (!file.valid()) {
     const DWORD error = GetLastError();
     if (existing && error == ERROR_ACCESS_DENIED) return false;
     ThrowCreateError(file_name, error);
   }
   DWORD error = 0;
-  if (!WriteAll(file.get(), bytes) || !FlushFileBuffers(file.get())) error = GetLastError();
+  if (!WriteWatched(file.get(), bytes, held) || !FlushFileBuffers(file.get())) {
+    error = GetLastError();
+  }
   if (!file.Close() && error == 0) error = GetLastError();
+  if (error == 0 && held.EventWaiting()) error = ERROR_OPERATION_ABORTED;
   if (error == 0) {
     if (!existing) {
       if (!MoveFileExW(temporary.c_str(), target.path.c_str(),
@@ -274,22 +331,61 @@ bool ReplaceWhole(TextView file_name, const Target& target, std::string_view byt
   return true;
 }
 
-// Opens the file (creating it when missing) or the device, truncates a file and writes
-// the bytes, shared with no other process while a file is written. Devices are opened for
-// writing only (CON takes no other access) and shared as devices are.
+// Moves the file pointer to `offset`; false with the system's last error on failure.
+bool Seek(HANDLE file, uint64_t offset) {
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) != 0;
+}
+
+// Cuts the file at `size`: ends it there, or extends it there.
+bool CutAt(HANDLE file, uint64_t size) { return Seek(file, size) && SetEndOfFile(file) != 0; }
+
+// Makes sure the file can grow from its old size to the new one before any old byte is
+// written over: the bytes that go beyond the old end are written there first and made
+// durable (a full drive shows then, and a network drive may only tell it on the flush).
+// Should that fail, the added part is cut off again and the old content is untouched.
+// Gives true when it wrote the part beyond the old end.
+bool MakeRoom(HANDLE file, uint64_t old_size, std::string_view bytes) {
+  if (bytes.size() <= old_size) return false;
+  if (!Seek(file, old_size) || !WriteAll(file, bytes.substr(static_cast<size_t>(old_size))) ||
+      !FlushFileBuffers(file)) {
+    const DWORD error = GetLastError();
+    CutAt(file, old_size);  // should that fail too, only the added part stays
+    throw SystemIoError(error);
+  }
+  if (!Seek(file, 0)) throw LastIoError();
+  return true;
+}
+
+// Opens the file (creating it when missing) or the device and writes the bytes, shared
+// with no other process while a file is written. Devices are opened for writing only
+// (CON takes no other access) and shared as devices are. For a file the room for the new
+// size is made first, so that a full drive fails before the old content is touched; the
+// old content beyond the new size is cut off afterwards.
 void WriteInPlace(TextView file_name, std::string_view bytes, bool device) {
   FileHandle file(device ? CreateFileW(WideName(file_name).c_str(), GENERIC_WRITE,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                        FILE_ATTRIBUTE_NORMAL, nullptr)
                          // OPEN_ALWAYS, not CREATE_ALWAYS: the latter refuses a hidden or system
                          // file and sets the attributes anew.
-                         : CreateFileW(WideName(file_name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+                         : CreateFileW(OpenableName(file_name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                       0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) ThrowCreateError(file_name, GetLastError());
-  if (GetFileType(file.get()) == FILE_TYPE_DISK && !SetEndOfFile(file.get())) {
+  std::string_view head = bytes;
+  LARGE_INTEGER old_size{};
+  const bool disk = GetFileType(file.get()) == FILE_TYPE_DISK;
+  if (disk) {
+    if (!GetFileSizeEx(file.get(), &old_size)) throw LastIoError();
+    const auto size = static_cast<uint64_t>(old_size.QuadPart);
+    if (MakeRoom(file.get(), size, bytes)) head = bytes.substr(0, static_cast<size_t>(size));
+  }
+  if (!WriteAll(file.get(), head)) throw LastIoError();
+  if (disk && static_cast<uint64_t>(old_size.QuadPart) > bytes.size() &&
+      !CutAt(file.get(), bytes.size())) {
     throw LastIoError();
   }
-  if (!WriteAll(file.get(), bytes) || !file.Close()) throw LastIoError();
+  if (!file.Close()) throw LastIoError();
 }
 
 }  // namespace
@@ -300,14 +396,18 @@ void WriteWholeFile(TextView file_name, std::string_view bytes, const FileIdenti
     WriteInPlace(file_name, bytes, true);
     return;
   }
+  // Ctrl+C, Ctrl+Break or a closed console window take effect once the save is done or
+  // has removed its temporary file: the result is the earlier file or the whole new one,
+  // and no temporary file is left. A file written in place is finished first.
+  const HoldTerminating held;
   // The full path puts the temporary file in the target's own folder, whatever the name
   // says: a drive-relative T:dz.out, "..", forward slashes.
   const Text full_path = ExpandFileName(file_name);
-  const Target target = Examine(WideName(full_path));
+  const Target target = Examine(LongPathForm(WideName(full_path)));
   switch (target.kind) {
     case Target::Kind::New:
     case Target::Kind::SingleFile:
-      if (ReplaceWhole(file_name, target, bytes)) return;
+      if (ReplaceWhole(file_name, target, bytes, held)) return;
       break;
     case Target::Kind::ReadOnly:
       throw EFCreateError(file_name, kIoAccessDenied, kReadOnlyReason);

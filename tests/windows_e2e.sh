@@ -351,6 +351,78 @@ if mount -t tmpfs -o size=64k tmpfs "$dir/disk" 2>/dev/null; then
 else
   echo "skipped: no tmpfs can be mounted here"
 fi
+# A hard-linked result is written in place; on a full drive (a small tmpfs) the room for
+# the new result is made before the old bytes are touched, so the save fails with the
+# earlier result whole under both names, and nothing else is left.
+start full-drive-keeps-in-place-result
+mkdir -p "$dir/disk"
+if mount -t tmpfs -o size=64k tmpfs "$dir/disk" 2>/dev/null; then
+  awk 'BEGIN { for (i = 0; i < 3000; i++) printf "Rabe%d\nReba%d\n", i, i }' >"$dir/w.txt"
+  printf 'alte Ergebnisse\r\n' >"$dir/disk/w.out"
+  ln "$dir/disk/w.out" "$dir/disk/link.out"
+  head -c 16384 /dev/zero >"$dir/disk/filler"
+  run_exe w.txt 'disk\w.out'
+  expect_status 1
+  expect_words 'lautdreher: Outdatei "disk\w.out": '
+  expect_bytes "earlier file" "$dir/disk/w.out" 'alte Ergebnisse\r\n'
+  expect_bytes "its other name" "$dir/disk/link.out" 'alte Ergebnisse\r\n'
+  expect_entries "$dir/disk" "filler link.out w.out "
+  # With room, a smaller result is written in place: both names show it.
+  awk 'BEGIN { for (i = 0; i < 1000; i++) printf "Rabe%d\nReba%d\n", i, i }' >"$dir/w.txt"
+  run_exe w.txt 'disk\w.out'
+  expect_status 0
+  if grep -aq 'Gefunden: 1.000' "$dir/disk/link.out"; then ok; else fail "in place" "$dir/disk/link.out"; fi
+  expect_entries "$dir/disk" "filler link.out w.out "
+  umount "$dir/disk"
+else
+  echo "skipped: $current: no tmpfs can be mounted here"
+fi
+
+# Result names up to the limit of one name (255 characters): the temporary file's name
+# does not grow with the result's, so a new result and a replaced one are both saved, and
+# nothing else is left in the folder.
+for length in 222 255; do
+  start "long-result-name-$length"
+  name="$(printf "%$((length - 4))s" '' | tr ' ' e).txt"
+  printf 'Rabe\nReba\n' >"$dir/w.txt"
+  for round in new replaced; do
+    run_exe w.txt "$name"
+    expect_status 0
+    expect_bytes "$round result" "$dir/$name" 'Rabe \t Reba\r\n\r\nAnalysiert: 2 | Gefunden: 1\r\n'
+    expect_entries "$dir" "$name w.txt "
+  done
+done
+
+# A folder whose full path passes 260 characters: the list is read from it and the result
+# saved and replaced there. (Wine has no MAX_PATH limit of its own; on Windows this needs
+# the manifest's longPathAware or the \\?\ paths the program uses.)
+start long-full-path
+deep="$dir/$(printf '%100s' '' | tr ' ' a)/$(printf '%100s' '' | tr ' ' b)/$(printf '%60s' '' | tr ' ' c)"
+mkdir -p "$deep"
+printf 'Rabe\nReba\n' >"$deep/w.txt"
+wdeep="$(printf '%s' "${deep#"$dir/"}" | tr / '\\')"
+for round in new replaced; do
+  run_exe "$wdeep\w.txt" "$wdeep\w.out"
+  expect_status 0
+  expect_bytes "$round result" "$deep/w.out" 'Rabe \t Reba\r\n\r\nAnalysiert: 2 | Gefunden: 1\r\n'
+  expect_entries "$deep" "w.out w.txt "
+done
+
+# The .exe carries a manifest that declares long paths and the supported Windows versions
+# (10 and 11 among them), and version information.
+start manifest-and-version
+strings -a "$exe" >"$dir.strings"
+if grep -q '<longPathAware [^>]*>true</longPathAware>' "$dir.strings" &&
+  grep -q 'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"' "$dir.strings" &&
+  grep -q 'requestedExecutionLevel level="asInvoker"' "$dir.strings"; then ok; else
+  fail "manifest" "$dir.strings"
+fi
+strings -a -el "$exe" >"$dir.wide-strings"
+if grep -qx 'ProductVersion' "$dir.wide-strings" && grep -qx 'OriginalFilename' "$dir.wide-strings" &&
+  grep -qx 'lautdreher.exe' "$dir.wide-strings"; then ok; else
+  fail "version information" "$dir.wide-strings"
+fi
+
 # What the system keeps with a file besides its bytes stays: a hidden system file is
 # replaced and stays hidden and a system file.
 start hidden-result
