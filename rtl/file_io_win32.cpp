@@ -260,7 +260,7 @@ using console_events::HoldTerminating;
 // control event waits (ERROR_OPERATION_ABORTED), so that Ctrl+C or a closed window ends
 // the save of a temporary file soon; false with the system's last error on failure.
 bool WriteWatched(HANDLE file, std::string_view bytes, const HoldTerminating& held) {
-  constexpr size_t kPiece = size_t{1} << 22;
+  constexpr size_t kPiece = size_t{1} << 18;
   for (size_t done = 0; done < bytes.size(); done += kPiece) {
     if (held.EventWaiting()) {
       SetLastError(ERROR_OPERATION_ABORTED);

@@ -10,7 +10,7 @@ unit_tests="$(realpath "$2")"
 work="$(mktemp -d)"
 base="lautdreher-windows-$$"  # one tmux server per scenario, each started afresh
 socket="$base-run"
-trap 'for s in run escape help con reason unit; do tmux -L "$base-$s" kill-server 2>/dev/null; done
+trap 'for s in run escape save-yes save-no help con reason unit; do tmux -L "$base-$s" kill-server 2>/dev/null; done
       rm -rf "$work"' EXIT
 passed=0
 failed=0
@@ -94,6 +94,69 @@ check "the abort message follows" \
   "grep -Eq '^Es wurde durch den Benutzer abgebrochen! *$' <<<\"\$screen\""
 check "exit status 130" "grep -Eq '^EXIT=130 *$' <<<\"\$screen\""
 check "no result file" "[[ ! -e '$work/w.out' ]]"
+
+# Ctrl+C during the save: the earlier result stays (or, for a new one, no file comes) and
+# no temporary file is left, and the program ends as Ctrl+C ends it on Windows
+# (STATUS_CONTROL_C_EXIT, of which the shell sees the low byte, 58). strace holds the
+# program for a while where the save is about to create its temporary file (wine then
+# first looks through the folder; that is the first time the run opens it), and the key
+# goes in meanwhile. 400000 pairs make a result of 8 MB.
+awk 'BEGIN {
+  c = "bcdfghjklmnpqrstvwxz"; printf "\xEF\xBB\xBF"
+  for (i = 0; i < 400000; i++) {
+    s = ""; n = i
+    for (k = 0; k < 5; k++) { s = s substr(c, n % 20 + 1, 1); n = int(n / 20) }
+    printf "Ba%se\r\nBe%sa\r\n", s, s
+  }
+}' >"$work/pairs.txt"
+# The .exe's own process (wine names it after the .exe), running in the case folder.
+wine_process() {
+  local p
+  for p in $(pgrep -x lautdreher.exe); do
+    if [[ "$(readlink "/proc/$p/cwd")" == "$1" ]]; then echo "$p"; return; fi
+  done
+}
+if ! command -v strace >/dev/null || ! strace -o /dev/null true 2>/dev/null; then
+  echo "skipped: Ctrl+C during the save: strace cannot trace here"
+else
+  for earlier in yes no; do
+    tmux -L "$socket" kill-server 2>/dev/null
+    socket="$base-save-$earlier"
+    folder="$work/save-$earlier"
+    mkdir -p "$folder"
+    cp "$work/pairs.txt" "$folder/"
+    [[ "$earlier" == yes ]] && printf 'alte Ergebnisse\r\n' >"$folder/p.out"
+    tmux -L "$socket" new-session -d -x 100 -y 30 \
+      "cd '$folder' && wine '$exe' pairs.txt p.out; echo EXIT=\$?; sleep 600"
+    check "save-$earlier: the list loads" "wait_for '^Lade Indatei' 60 0.02"
+    pid="$(wine_process "$folder")"
+    tracer=""
+    if [[ -n "$pid" ]]; then
+      kill -STOP "$pid"
+      strace -f -qq -o /dev/null -p "$pid" -P "${WINEPREFIX:-$HOME/.wine}/dosdevices/z:$folder" \
+        -e trace=open,openat -e inject=open,openat:delay_enter=3000000:when=1 2>/dev/null &
+      tracer=$!
+      sleep 1  # strace attaches to every thread
+      kill -CONT "$pid"
+    fi
+    check "save-$earlier: the save begins" "wait_for '^Speichere Outdatei \"p\.out\"\.\.\.' 60 0.05"
+    sleep 0.5
+    tmux -L "$socket" send-keys -t 0 C-c
+    # The run ends within the save's line: EXIT= follows its dots.
+    check "save-$earlier: Ctrl+C ends the run with STATUS_CONTROL_C_EXIT" \
+      "wait_for 'EXIT=' 60 && grep -Eq '^Speichere Outdatei \"p\.out\"\.\.\.EXIT=58 *$' <<<\"\$screen\""
+    [[ -n "$tracer" ]] && kill "$tracer" 2>/dev/null
+    if [[ "$earlier" == yes ]]; then
+      check "save-$earlier: the earlier result stays" \
+        "[[ \"\$(cat '$folder/p.out')\" == \$'alte Ergebnisse\\r' ]]"
+      expected_entries="p.out pairs.txt "
+    else
+      expected_entries="pairs.txt "
+    fi
+    check "save-$earlier: no temporary file is left" \
+      "[[ \"\$(cd '$folder' && ls -A | tr '\\n' ' ')\" == '$expected_entries' ]]"
+  done
+fi
 
 # The paged help in a console window of 10 rows: prompts before help lines 4 and 11 (the
 # /T line after the /A line), each ended by a key press (read as a console input event).
