@@ -52,26 +52,13 @@ std::wstring WideName(TextView file_name) {
   return std::wstring(file_name.begin(), file_name.end());
 }
 
-// A full path in the form that passes MAX_PATH (260) where the system is not set up for
-// long paths: "\\?\C:\..." or "\\?\UNC\server\share\...". Paths below the limit, and
-// paths in that form or in the device namespace already, stay as they are, since the
-// prefixed form turns off the system's clean-up of a name.
 std::wstring LongPathForm(const std::wstring& full_path) {
-  if (full_path.size() < MAX_PATH - 1) return full_path;
-  if (full_path.rfind(L"\\\\?\\", 0) == 0 || full_path.rfind(L"\\\\.\\", 0) == 0) return full_path;
-  if (full_path.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full_path.substr(2);
-  if (full_path.size() >= 3 && full_path[1] == L':' && full_path[2] == L'\\') {
-    return L"\\\\?\\" + full_path;
-  }
-  return full_path;
+  const Text long_form = LongPathFormOf(Text(full_path.begin(), full_path.end()));
+  return std::wstring(long_form.begin(), long_form.end());
 }
 
-// The name of a file to open: as given, or where its full path reaches MAX_PATH, that
-// path in its long form.
-std::wstring OpenableName(TextView file_name) {
-  const std::wstring full = WideName(ExpandFileName(file_name));
-  return full.size() < MAX_PATH - 1 ? WideName(file_name) : LongPathForm(full);
-}
+// The name of a file to open, in its long form where its full path needs that.
+std::wstring OpenableName(TextView file_name) { return WideName(OpenableNameOf(file_name)); }
 
 [[noreturn]] void ThrowOpenError(TextView file_name, DWORD error) {
   throw EFOpenError(file_name, IoResultFromOsError(static_cast<int>(error)),

@@ -17,7 +17,7 @@ std::wstring Wide(TextView name) { return std::wstring(name.begin(), name.end())
 Text FromWide(const std::wstring& w) { return Text(w.begin(), w.end()); }
 
 bool FindEntry(TextView name, WIN32_FIND_DATAW& data) {
-  const HANDLE find = FindFirstFileW(Wide(name).c_str(), &data);
+  const HANDLE find = FindFirstFileW(Wide(OpenableNameOf(name)).c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return false;
   FindClose(find);
   return true;
@@ -26,13 +26,13 @@ bool FindEntry(TextView name, WIN32_FIND_DATAW& data) {
 }  // namespace
 
 EntryKind EntryKindOf(TextView name) {
-  const DWORD attributes = GetFileAttributesW(Wide(name).c_str());
+  const DWORD attributes = GetFileAttributesW(Wide(OpenableNameOf(name)).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::Missing;
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Directory : EntryKind::Other;
 }
 
 bool FileExists(TextView name) {
-  const std::wstring wide = Wide(name);
+  const std::wstring wide = Wide(OpenableNameOf(name));
   if (!DevicePathOf(name).empty()) {
     // A device has no attributes to read everywhere (\\.\NUL has none): it exists
     // unless the system knows no such device. Nothing is read or written here.
@@ -83,8 +83,9 @@ bool SameFile(TextView a, TextView b) {
   const auto identity = [](TextView name, BY_HANDLE_FILE_INFORMATION& info) {
     // No access asked for, every sharing allowed: only the identity is read.
     const HANDLE file =
-        CreateFileW(Wide(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        CreateFileW(Wide(OpenableNameOf(name)).c_str(), 0,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     const BOOL ok = GetFileInformationByHandle(file, &info);
     CloseHandle(file);
@@ -149,6 +150,23 @@ bool DeviceLooksLikeFile(TextView name, TextView device_path) {
   const size_t separator = device_path.find_last_of(u'\\');
   const TextView device = device_path.substr(separator == TextView::npos ? 0 : separator + 1);
   return OrdinalCompare(last, device) != 0;
+}
+
+Text LongPathFormOf(TextView full_path) {
+  if (full_path.size() < MAX_PATH - 1) return Text(full_path);
+  if (full_path.substr(0, 4) == u"\\\\?\\" || full_path.substr(0, 4) == u"\\\\.\\") {
+    return Text(full_path);
+  }
+  if (full_path.substr(0, 2) == u"\\\\") return u"\\\\?\\UNC\\" + Text(full_path.substr(2));
+  if (full_path.size() >= 3 && full_path[1] == u':' && full_path[2] == u'\\') {
+    return u"\\\\?\\" + Text(full_path);
+  }
+  return Text(full_path);
+}
+
+Text OpenableNameOf(TextView name) {
+  const Text full = ExpandFileName(name);
+  return full.size() < MAX_PATH - 1 ? Text(name) : LongPathFormOf(full);
 }
 
 Text FolderOfName(TextView name) {

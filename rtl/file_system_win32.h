@@ -1,4 +1,5 @@
-// Windows-only queries by name: names that the system maps to a device.
+// Windows-only queries by name: names that the system maps to a device, and the long form
+// of a path.
 #pragma once
 
 #include "rtl/text.h"
@@ -15,5 +16,15 @@ Text DevicePathOf(TextView name);
 // its last part is not the device's own name (nul.txt, daten\con.txt), so that the user
 // may not know.
 bool DeviceLooksLikeFile(TextView name, TextView device_path);
+
+// A full path in the form that passes MAX_PATH (260) where the system is not set up for
+// long paths: "\\?\C:\..." or "\\?\UNC\server\share\...". Paths below the limit, and
+// paths in that form or in the device namespace already, stay as they are, since the
+// prefixed form turns off the system's clean-up of a name.
+Text LongPathFormOf(TextView full_path);
+
+// The name to give the system for a file or folder: as given, or where its full path
+// reaches MAX_PATH, that path in its long form.
+Text OpenableNameOf(TextView name);
 
 }  // namespace rtl
