@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # tools/install-deps.sh run by a user who is not root, with a package missing: it ends
 # with status 2 and one line that names the package and the command that installs it,
-# without calling apt. A stand-in dpkg-query reports every package installed but tmux;
-# a stand-in apt-get records any call. As root the script runs as nobody (setpriv).
+# without calling apt. A stand-in dpkg-query reports every package installed but tmux
+# and the Windows cross-compiler; a stand-in apt-get records any call. The Debian package
+# (--package) needs neither, the Windows zip (--zip) the cross-compiler. As root the
+# script runs as nobody (setpriv).
 set -u
 script="$1"
 work=$(mktemp -d)
@@ -14,6 +16,7 @@ cat >"$work/bin/dpkg-query" <<'STUB'
 #!/bin/sh
 for last; do :; done
 [ "$last" = tmux ] && exit 1
+[ "$last" = g++-mingw-w64-x86-64-posix ] && exit 1
 printf 'install ok installed'
 STUB
 cat >"$work/bin/apt-get" <<'STUB'
@@ -27,15 +30,19 @@ if [ "$(id -u)" = 0 ]; then
   command -v setpriv >/dev/null || { echo "needs setpriv to run as another user"; exit 77; }
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
-for option in "" --test --package; do
+for option in "" --test --package --zip; do
   output=$(cd "$work" && "${as_user[@]}" env PATH="$work/bin:$PATH" bash "$work/install-deps.sh" $option 2>&1)
   status=$?
-  expected="install-deps: missing packages: tmux; install them as root with: apt-get install tmux"
-  if [ -z "$option" ] || [ "$option" = --package ]; then
-    # tmux is only needed by the tests: nothing is missing.
+  case "$option" in
+    --test) missing="tmux g++-mingw-w64-x86-64-posix" ;;
+    --zip) missing="g++-mingw-w64-x86-64-posix" ;;
+    *) missing="" ;;  # the build and the Debian package need neither
+  esac
+  if [ -z "$missing" ]; then
     expected=""
     expected_status=0
   else
+    expected="install-deps: missing packages: $missing; install them as root with: apt-get install $missing"
     expected_status=2
   fi
   if [ "$status" != "$expected_status" ] || [ "$output" != "$expected" ]; then

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the Debian package and the manual page (a step of tools/test.sh, after the Release
-# build): builds the package with tools/package.sh, checks its file list and control fields,
+# build): builds the package with tools/package.sh (which builds nothing for Windows),
+# checks its file list and control fields,
 # runs lintian on it (an error fails), installs the program with `cmake --install` into a
 # temporary prefix, unpacks the package into a temporary root and runs the unpacked binary
 # on data/beispiel.txt: its transcript and result file must equal, byte for byte, those of
@@ -20,10 +21,13 @@ fail() {
 }
 
 echo "== package"
-mapfile -t built < <(bash "$root/tools/package.sh" "$package_build" | tail -n 2)
-deb="${built[0]}"
-[[ "${built[1]}" == "$package_build/lautdreher-"*"-win64.zip" && -f "${built[1]}" ]] ||
-  fail "tools/package.sh did not name the Windows zip: ${built[1]:-}"
+# The Debian package alone: no Windows build, and no cross-compiler asked for (the
+# install-deps test checks the packages that --package asks for).
+rm -rf "$package_build/windows"
+deb="$(bash "$root/tools/package.sh" "$package_build" | tail -n 1)"
+[[ "$deb" == "$package_build/lautdreher_"*.deb && -f "$deb" ]] ||
+  fail "tools/package.sh did not name the package: $deb"
+[[ ! -e "$package_build/windows" ]] || fail "tools/package.sh built the Windows program too"
 arch="$(dpkg --print-architecture)"
 version="$(sed -n 's/^project(Lautdreher VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
 [[ "$(basename "$deb")" == "lautdreher_${version}_${arch}.deb" ]] ||

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# Checks the Windows zip that tools/package.sh built (a step of tools/test.sh, after the
-# Windows build and its tests, whose wine prefix it uses): the archive holds exactly the
-# program, LIESMICH.txt, LICENSE.txt and beispiel.txt; the texts end their lines in CR LF
-# and the list starts with a UTF-8 byte-order mark; the .exe imports only DLLs that come
-# with Windows; and the unpacked .exe, run under wine on the zip's beispiel.txt, writes the
-# same result file as the Linux build (first argument, default build/) on the same file.
+# Builds the Windows zip with tools/package-windows.sh and checks it (a step of
+# tools/test.sh, after the Windows build and its tests, whose wine prefix it uses): the
+# archive holds exactly the program, LIESMICH.txt, HANDBUCH.txt, LICENSE.txt and
+# beispiel.txt; the texts end their lines in CR LF, and LIESMICH.txt, HANDBUCH.txt and the
+# list start with a UTF-8 byte-order mark; HANDBUCH.txt is the manual page as plain text
+# and LIESMICH.txt points to it; the .exe carries its manifest and imports only DLLs that
+# come with Windows; and the unpacked .exe, run under wine on the zip's beispiel.txt,
+# writes the same result file as the Linux build (first argument, default build/) on the
+# same file.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 release_build="${1:-$root/build}"
 version="$(sed -n 's/^project(Lautdreher VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
-zip="$root/build-package/lautdreher-$version-win64.zip"
+zip="$(bash "$root/tools/package-windows.sh" "$root/build-package" | tail -n 1)"
+[[ "$zip" == "$root/build-package/lautdreher-$version-win64.zip" ]] ||
+  { echo "FAIL: tools/package-windows.sh named $zip" >&2; exit 1; }
 work="$(mktemp -d "${TMPDIR:-/tmp}/lautdreher-zip-XXXXXX")"
 failures=0
 fail() {
@@ -18,23 +23,41 @@ fail() {
 }
 
 echo "== Windows zip: $(basename "$zip")"
-[[ -f "$zip" ]] || { echo "FAIL: $zip is missing (tools/package.sh builds it)" >&2; exit 1; }
+[[ -f "$zip" ]] || { echo "FAIL: $zip is missing" >&2; exit 1; }
 contents="$(cmake -E tar tf "$zip" | sort)"
-expected="LICENSE.txt
+expected="HANDBUCH.txt
+LICENSE.txt
 LIESMICH.txt
 beispiel.txt
 lautdreher.exe"
 [[ "$contents" == "$expected" ]] || fail "the zip holds:"$'\n'"$contents"
 (cd "$work" && cmake -E tar xf "$zip")
 
-for text in LIESMICH.txt LICENSE.txt beispiel.txt; do
+for text in LIESMICH.txt HANDBUCH.txt LICENSE.txt beispiel.txt; do
   # Every line ends in CR LF: no LF without its CR.
   if [[ "$(tr -d '\r' <"$work/$text" | wc -c)" != "$(($(wc -c <"$work/$text") - $(wc -l <"$work/$text")))" ]]; then
     fail "$text has line ends other than CR LF"
   fi
 done
-[[ "$(head -c 3 "$work/beispiel.txt" | od -An -tx1 | tr -d ' ')" == efbbbf ]] ||
-  fail "beispiel.txt does not start with a UTF-8 byte-order mark"
+# cmd's `type`, older editors and the ANSI code pages read the umlauts right only with a
+# byte-order mark.
+for text in LIESMICH.txt HANDBUCH.txt beispiel.txt; do
+  [[ "$(head -c 3 "$work/$text" | od -An -tx1 | tr -d ' ')" == efbbbf ]] ||
+    fail "$text does not start with a UTF-8 byte-order mark"
+done
+cmp -s <(tail -c +4 "$work/LIESMICH.txt" | tr -d '\r') "$root/packaging/LIESMICH.txt" ||
+  fail "LIESMICH.txt is not packaging/LIESMICH.txt"
+# The reference: the manual page as plain text (no overstrike, no escape sequences), with
+# every section, the WINDOWS section among them; LIESMICH.txt names it.
+handbook="$(tail -c +4 "$work/HANDBUCH.txt" | tr -d '\r')"
+if grep -q $'[\b\e]' <<<"$handbook"; then fail "HANDBUCH.txt holds control characters"; fi
+handbook_sections="$(grep -E '^[[:upper:]]' <<<"$handbook" | sed 1d | sed '$d' | tr '\n' ' ')"
+man_sections="$(sed -n 's/^\.SH //p' "$root/docs/lautdreher.1" | tr -d '"' |
+  sed 's/\\(:U/Ü/g; s/\\(:A/Ä/g' | tr '\n' ' ')"
+[[ "$handbook_sections" == "$man_sections" ]] ||
+  fail "HANDBUCH.txt sections: $handbook_sections (manual page: $man_sections)"
+grep -q 'HANDBUCH\.txt' "$work/LIESMICH.txt" || fail "LIESMICH.txt does not name HANDBUCH.txt"
+if grep -q 'unter Linux)' "$work/LIESMICH.txt"; then fail "LIESMICH.txt points to Linux"; fi
 cmp -s <(tail -c +4 "$work/beispiel.txt") "$root/data/beispiel.txt" ||
   fail "beispiel.txt is not the sample list"
 
@@ -51,6 +74,9 @@ while read -r dll; do
   esac
 done <<<"$imports"
 echo "imports: $(tr '\n' ' ' <<<"$imports")"
+# The manifest: long paths and the supported Windows versions.
+grep -q '<longPathAware [^>]*>true</longPathAware>' <(strings -a "$work/lautdreher.exe") ||
+  fail "lautdreher.exe has no manifest declaring long paths"
 
 # The unpacked program under wine against the Linux build, on the zip's own list.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8

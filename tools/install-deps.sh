@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building needs; with --package also what building the
-# Debian package needs (tools/package.sh), with --test everything the tests need (the
-# package checks included). Asks apt only for what is missing. Installing needs root; run
+# Debian package needs (tools/package.sh), with --zip what building the Windows zip needs
+# (tools/package-windows.sh), with --test everything the tests need (the package and zip
+# checks included). Asks apt only for what is missing. Installing needs root; run
 # by another user with something missing, it ends with status 2 and one line naming it.
 set -euo pipefail
 
@@ -24,8 +25,11 @@ if [[ "${1:-}" == "--test" || "${1:-}" == "--package" ]]; then
   # tools/package.sh: CPack's Debian generator takes the dependencies from dpkg-shlibdeps
   # (dpkg-dev) and finds the binaries to examine with `file`.
   packages+=(dpkg-dev file)
-  # The Windows zip: mingw-w64 builds lautdreher.exe (and strips it).
-  packages+=(g++-mingw-w64-x86-64-posix)
+fi
+if [[ "${1:-}" == "--test" || "${1:-}" == "--zip" ]]; then
+  # tools/package-windows.sh: mingw-w64 builds lautdreher.exe (and strips it), groff
+  # renders the manual page as the zip's HANDBUCH.txt.
+  packages+=(g++-mingw-w64-x86-64-posix groff-base)
 fi
 if [[ "${1:-}" == "--test" ]]; then
   # tools/check-package.sh: lintian for the package, mandoc and groff for the manual page,
@@ -39,6 +43,7 @@ fi
 
 missing=()
 for p in "${packages[@]}"; do
+  [[ " ${missing[*]} " != *" $p "* ]] || continue  # named twice (--test takes the zip's too)
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then

@@ -28,5 +28,5 @@ bash "$root/tools/tsan.sh"
 
 # The Windows console build: cross-built with mingw-w64, tested under wine.
 bash "$root/tools/test-windows.sh"
-# The Windows zip of the packages, with the Windows build's wine prefix.
+# The Windows zip (built by tools/package-windows.sh), with the Windows build's wine prefix.
 bash "$root/tools/check-windows-zip.sh" "$root/build"
