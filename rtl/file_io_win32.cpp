@@ -52,6 +52,7 @@ std::wstring WideName(TextView file_name) {
   return std::wstring(file_name.begin(), file_name.end());
 }
 
+// LongPathFormOf for the wide paths of this file.
 std::wstring LongPathForm(const std::wstring& full_path) {
   const Text long_form = LongPathFormOf(Text(full_path.begin(), full_path.end()));
   return std::wstring(long_form.begin(), long_form.end());

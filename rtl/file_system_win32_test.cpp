@@ -142,5 +142,41 @@ TEST_F(FileSystemWin32, DeviceNames) {
   }
 }
 
+// Paths that reach MAX_PATH (260) take the long form that passes it; shorter ones, and
+// ones in the long form or the device namespace already, stay as they are.
+TEST(LongPaths, TheLongFormOnlyWhereThePathNeedsIt) {
+  const Text deep = u"\\" + Text(120, u'a') + u"\\" + Text(140, u'b') + u".txt";  // 267
+  const struct {
+    Text full;
+    Text expected;
+  } cases[] = {
+      {u"C:\\daten\\w.out", u"C:\\daten\\w.out"},
+      {u"C:" + Text(u"\\") + Text(256, u'e'), u"C:" + Text(u"\\") + Text(256, u'e')},  // 259
+      {u"C:" + deep, u"\\\\?\\C:" + deep},
+      {u"\\\\server\\share" + deep, u"\\\\?\\UNC\\server\\share" + deep},
+      {u"\\\\?\\C:" + deep, u"\\\\?\\C:" + deep},
+      {u"\\\\.\\pipe" + deep, u"\\\\.\\pipe" + deep},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LongPathFormOf(c.full), c.expected);
+}
+
+// A name whose full path reaches MAX_PATH is given to the system in the long form: the
+// queries by name find a file at the end of such a path.
+TEST_F(FileSystemWin32, QueriesByNameReachLongPaths) {
+  const std::wstring a(120, L'a');
+  const std::wstring b(120, L'b');
+  std::filesystem::create_directories(std::filesystem::path(L"\\\\?\\" + (dir_ / a / b).wstring()));
+  const std::filesystem::path file = dir_ / a / b / L"w.txt";
+  ASSERT_GE(file.wstring().size(), size_t{MAX_PATH});
+  std::ofstream(std::filesystem::path(L"\\\\?\\" + file.wstring()), std::ios::binary) << "Rabe\r\n";
+  const Text name = FromPath(file);
+  EXPECT_EQ(OpenableNameOf(name), u"\\\\?\\" + name);
+  EXPECT_TRUE(FileExists(name));
+  EXPECT_EQ(FileSize(name), 6);
+  EXPECT_EQ(EntryKindOf(FromPath(dir_ / a / b)), EntryKind::Directory);
+  EXPECT_TRUE(SameFile(name, u"\\\\?\\" + name));
+  std::filesystem::remove_all(std::filesystem::path(L"\\\\?\\" + (dir_ / a).wstring()));
+}
+
 }  // namespace
 }  // namespace rtl

@@ -35,11 +35,13 @@ wait_for() {
   done
   return 1
 }
-# The program's process (wine runs it as a process of its own, in the case folder).
+# The program's process in the folder (default: the case folder). Wine runs the .exe as a
+# process of its own named after it; the pane's shell, whose command line names the .exe
+# as well, is not it.
 program_pid() {
   local p
-  for p in $(pgrep -f 'lautdreher\.exe'); do
-    if [[ "$(readlink "/proc/$p/cwd")" == "$work" ]]; then echo "$p"; return; fi
+  for p in $(pgrep -x lautdreher.exe); do
+    if [[ "$(readlink "/proc/$p/cwd")" == "${1:-$work}" ]]; then echo "$p"; return; fi
   done
 }
 
@@ -109,13 +111,6 @@ awk 'BEGIN {
     printf "Ba%se\r\nBe%sa\r\n", s, s
   }
 }' >"$work/pairs.txt"
-# The .exe's own process (wine names it after the .exe), running in the case folder.
-wine_process() {
-  local p
-  for p in $(pgrep -x lautdreher.exe); do
-    if [[ "$(readlink "/proc/$p/cwd")" == "$1" ]]; then echo "$p"; return; fi
-  done
-}
 if ! command -v strace >/dev/null || ! strace -o /dev/null true 2>/dev/null; then
   echo "skipped: Ctrl+C during the save: strace cannot trace here"
 else
@@ -129,7 +124,7 @@ else
     tmux -L "$socket" new-session -d -x 100 -y 30 \
       "cd '$folder' && wine '$exe' pairs.txt p.out; echo EXIT=\$?; sleep 600"
     check "save-$earlier: the list loads" "wait_for '^Lade Indatei' 60 0.02"
-    pid="$(wine_process "$folder")"
+    pid="$(program_pid "$folder")"
     tracer=""
     if [[ -n "$pid" ]]; then
       kill -STOP "$pid"
