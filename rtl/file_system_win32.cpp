@@ -153,7 +153,7 @@ bool DeviceLooksLikeFile(TextView name, TextView device_path) {
 }
 
 Text LongPathFormOf(TextView full_path) {
-  if (full_path.size() < MAX_PATH - 1) return Text(full_path);
+  if (full_path.size() < MAX_PATH) return Text(full_path);
   if (full_path.substr(0, 4) == u"\\\\?\\" || full_path.substr(0, 4) == u"\\\\.\\") {
     return Text(full_path);
   }
@@ -166,7 +166,7 @@ Text LongPathFormOf(TextView full_path) {
 
 Text OpenableNameOf(TextView name) {
   const Text full = ExpandFileName(name);
-  return full.size() < MAX_PATH - 1 ? Text(name) : LongPathFormOf(full);
+  return full.size() < MAX_PATH ? Text(name) : LongPathFormOf(full);
 }
 
 Text FolderOfName(TextView name) {

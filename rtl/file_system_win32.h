@@ -17,10 +17,11 @@ Text DevicePathOf(TextView name);
 // may not know.
 bool DeviceLooksLikeFile(TextView name, TextView device_path);
 
-// A full path in the form that passes MAX_PATH (260) where the system is not set up for
-// long paths: "\\?\C:\..." or "\\?\UNC\server\share\...". Paths below the limit, and
-// paths in that form or in the device namespace already, stay as they are, since the
-// prefixed form turns off the system's clean-up of a name.
+// A full path of MAX_PATH (260) characters or more in the form that passes that limit
+// where the system is not set up for long paths: "\\?\C:\..." or
+// "\\?\UNC\server\share\...". Shorter paths, and paths in that form or in the device
+// namespace already, stay as they are, since the prefixed form turns off the system's
+// clean-up of a name.
 Text LongPathFormOf(TextView full_path);
 
 // The name to give the system for a file or folder: as given, or where its full path

@@ -152,6 +152,7 @@ TEST(LongPaths, TheLongFormOnlyWhereThePathNeedsIt) {
   } cases[] = {
       {u"C:\\daten\\w.out", u"C:\\daten\\w.out"},
       {u"C:" + Text(u"\\") + Text(256, u'e'), u"C:" + Text(u"\\") + Text(256, u'e')},  // 259
+      {u"C:" + Text(u"\\") + Text(257, u'e'), u"\\\\?\\C:" + Text(u"\\") + Text(257, u'e')},
       {u"C:" + deep, u"\\\\?\\C:" + deep},
       {u"\\\\server\\share" + deep, u"\\\\?\\UNC\\server\\share" + deep},
       {u"\\\\?\\C:" + deep, u"\\\\?\\C:" + deep},
@@ -175,7 +176,9 @@ TEST_F(FileSystemWin32, QueriesByNameReachLongPaths) {
   EXPECT_EQ(FileSize(name), 6);
   EXPECT_EQ(EntryKindOf(FromPath(dir_ / a / b)), EntryKind::Directory);
   EXPECT_TRUE(SameFile(name, u"\\\\?\\" + name));
-  std::filesystem::remove_all(std::filesystem::path(L"\\\\?\\" + (dir_ / a).wstring()));
+  // The fixture's clean-up does not reach that deep.
+  EXPECT_TRUE(DeleteFileW((L"\\\\?\\" + file.wstring()).c_str()));
+  EXPECT_TRUE(RemoveDirectoryW((L"\\\\?\\" + (dir_ / a / b).wstring()).c_str()));
 }
 
 }  // namespace
