@@ -131,10 +131,21 @@ else
       strace -f -qq -o /dev/null -p "$pid" -P "${WINEPREFIX:-$HOME/.wine}/dosdevices/z:$folder" \
         -e trace=open,openat -e inject=open,openat:delay_enter=3000000:when=1 2>/dev/null &
       tracer=$!
-      sleep 1  # strace attaches to every thread
-      kill -CONT "$pid"
+      # strace attaches to every thread; then the program goes on.
+      for ((t = 0; t < 100; t++)); do
+        grep -Eq '^TracerPid:[[:space:]]+[1-9]' "/proc/$pid/status" 2>/dev/null && break
+        sleep 0.1
+      done
+      sleep 0.5
     fi
-    check "save-$earlier: the save begins" "wait_for '^Speichere Outdatei \"p\.out\"\.\.\.' 60 0.05"
+    # A stop that crossed strace's attaching is ended as well: CONT until the save shows.
+    saving=1
+    for ((t = 0; t < 600 && saving; t++)); do
+      [[ -n "$pid" ]] && kill -CONT "$pid" 2>/dev/null
+      capture
+      if grep -Eq '^Speichere Outdatei "p\.out"\.\.\.' <<<"$screen"; then saving=0; else sleep 0.1; fi
+    done
+    check "save-$earlier: the save begins" "((saving == 0))"
     sleep 0.5
     tmux -L "$socket" send-keys -t 0 C-c
     # The run ends within the save's line: EXIT= follows its dots.
