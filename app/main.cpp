@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/command_request.h"
 #include "app/lautdreher.h"
 #include "lib/qv_konsole.h"
 #include "lib/qv_utils.h"
@@ -31,9 +32,9 @@ int ProcessMain(int argc, char** argv) {
     qv::AdjustDayNames();
     qv::AdjustMonthNames();
     qv::KonsoleNoteStandardOutput();
-    lautdreher::TakeCommandLine();
+    const lautdreher::CommandRequest request = lautdreher::TakeCommandLine();
     qv::KonsoleStartup();
-    status = lautdreher::ProgramBody();
+    status = lautdreher::ProgramBody(request);
   } catch (const rtl::Exception& error) {
     status = DefaultReport(rtl::TextToUtf8(error.ClassName()).c_str(),
                            rtl::TextToUtf8(error.Message()).c_str());

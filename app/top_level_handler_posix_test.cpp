@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/lautdreher.h"
+#include "app/top_level_handler.h"
 #include "rtl/exceptions.h"
 #include "rtl/stdout_writer.h"
 
