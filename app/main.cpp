@@ -46,8 +46,8 @@ int ProcessMain(int argc, char** argv) {
   qv::KonsoleShutdown();
   // Output that could not be written out at the end is a failure, whatever the run
   // decided: it may have stopped early, with its own report still in the buffer.
-  const int final_write = rtl::StdoutFinish();
-  if (final_write != 0 && !reported) {
+  const rtl::IoFailure final_write = rtl::StdoutFinish();
+  if (final_write.Failed() && !reported) {
     const rtl::EInOutError error(final_write);
     status = DefaultReport("EInOutError", rtl::TextToUtf8(error.Message()).c_str());
   }

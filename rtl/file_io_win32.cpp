@@ -51,12 +51,12 @@ std::wstring WideName(TextView file_name) {
 }
 
 [[noreturn]] void ThrowOpenError(TextView file_name, DWORD error) {
-  throw EFOpenError(file_name, IoResultFromOsError(static_cast<int>(error)),
+  throw EFOpenError(file_name, IoFailureOf(static_cast<int>(error)),
                     SystemErrorText(static_cast<int>(error)));
 }
 
 [[noreturn]] void ThrowCreateError(TextView file_name, DWORD error) {
-  throw EFCreateError(file_name, IoResultFromOsError(static_cast<int>(error)),
+  throw EFCreateError(file_name, IoFailureOf(static_cast<int>(error)),
                       SystemErrorText(static_cast<int>(error)));
 }
 
@@ -76,7 +76,7 @@ std::string ReadWholeFile(TextView file_name, FileIdentity* /*identity*/) {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.get(), &size)) throw LastIoError();
     if (static_cast<uint64_t>(size.QuadPart) > kMaxFileSize) {
-      throw EInOutError(kIoTooLarge, kTooLargeReason);
+      throw EInOutError(IoResult::kTooLarge, kTooLargeReason);
     }
     bytes.reserve(static_cast<size_t>(size.QuadPart));
   }
@@ -89,7 +89,7 @@ std::string ReadWholeFile(TextView file_name, FileIdentity* /*identity*/) {
       throw LastIoError();
     }
     if (n == 0) break;
-    if (bytes.size() + n > kMaxFileSize) throw EInOutError(kIoTooLarge, kTooLargeReason);
+    if (bytes.size() + n > kMaxFileSize) throw EInOutError(IoResult::kTooLarge, kTooLargeReason);
     bytes.append(chunk, n);
   }
   return bytes;
@@ -310,7 +310,7 @@ void WriteWholeFile(TextView file_name, std::string_view bytes, const FileIdenti
       if (ReplaceWhole(file_name, target, bytes)) return;
       break;
     case Target::Kind::ReadOnly:
-      throw EFCreateError(file_name, kIoAccessDenied, kReadOnlyReason);
+      throw EFCreateError(file_name, IoResult::kAccessDenied, kReadOnlyReason);
     case Target::Kind::Other:
       break;
   }

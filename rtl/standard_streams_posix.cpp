@@ -61,9 +61,9 @@ std::string ReadStandardInput() {
 }
 
 void WriteResultStream(std::string_view bytes) {
-  if (g_result_fd < 0) throw EInOutError(kIoNotOpenForOutput);
+  if (g_result_fd < 0) throw EInOutError(IoResult::kNotOpenForOutput);
   const int error = WriteDescriptor(g_result_fd, bytes);
-  if (error != 0) throw EInOutError(IoResultFromOsError(error), SystemErrorText(error));
+  if (error != 0) throw EInOutError(IoFailureOf(error), SystemErrorText(error));
 }
 
 }  // namespace rtl

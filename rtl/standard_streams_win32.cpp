@@ -102,7 +102,7 @@ std::string ReadStandardInput() {
       throw LastIoError();
     }
     if (n == 0) break;
-    if (bytes.size() + n > kMaxTextSize) throw EInOutError(kIoTooLarge, kTooLargeReason);
+    if (bytes.size() + n > kMaxTextSize) throw EInOutError(IoResult::kTooLarge, kTooLargeReason);
     bytes.append(chunk, n);
   }
   return bytes;
@@ -111,7 +111,7 @@ std::string ReadStandardInput() {
 void WriteResultStream(std::string_view bytes) {
   const HANDLE out = ResultHandle();
   // The system's text for the code 105 speaks of semaphores: the program's own words.
-  if (!Usable(out)) throw EInOutError(kIoNotOpenForOutput, u"Die Standardausgabe ist geschlossen");
+  if (!Usable(out)) throw EInOutError(IoResult::kNotOpenForOutput, u"Die Standardausgabe ist geschlossen");
   size_t done = 0;
   while (done < bytes.size()) {
     const size_t rest = bytes.size() - done;

@@ -20,7 +20,7 @@ StdoutTarget OpenStdoutTarget() {
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   const DWORD type = GetFileType(out);
   if (type == FILE_TYPE_UNKNOWN) {
-    target.io_result = kIoNotOpenForOutput;
+    target.io_result = IoResult::kNotOpenForOutput;
     return target;
   }
   target.terminal = type == FILE_TYPE_CHAR;
@@ -39,9 +39,9 @@ int WriteStdoutTarget(const char* data, size_t size) {
   while (done < size) {
     DWORD n = 0;
     if (!WriteFile(out, data + done, static_cast<DWORD>(size - done), &n, nullptr)) {
-      return IoResultFromOsError(static_cast<int>(GetLastError()));
+      return IoFailureOf(static_cast<int>(GetLastError()));
     }
-    if (n == 0) return kIoWriteFault;  // no progress
+    if (n == 0) return IoResult::kWriteFault;  // no progress
     done += n;
   }
   return 0;
