@@ -10,6 +10,7 @@
 #include "rtl/codepage.h"
 #include "rtl/exceptions.h"
 #include "rtl/file_io.h"
+#include "rtl/file_io_win32.h"
 #include "rtl/file_system.h"
 #include "rtl/file_system_win32.h"
 #include "rtl/os_error.h"
@@ -95,16 +96,13 @@ std::string ReadWholeFile(TextView file_name, FileIdentity* /*identity*/) {
   return bytes;
 }
 
-namespace {
-
-// Writes every byte to the handle; false with the system's last error on failure.
-bool WriteAll(HANDLE file, std::string_view bytes) {
+bool WriteAll(HANDLE handle, std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const size_t rest = bytes.size() - done;
     const DWORD chunk = rest > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(rest);
     DWORD n = 0;
-    if (!WriteFile(file, bytes.data() + done, chunk, &n, nullptr)) return false;
+    if (!WriteFile(handle, bytes.data() + done, chunk, &n, nullptr)) return false;
     if (n == 0) {
       SetLastError(ERROR_WRITE_FAULT);  // no progress
       return false;
@@ -113,6 +111,8 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
   }
   return true;
 }
+
+namespace {
 
 // What the result's full path leads to, and how it is written.
 struct Target {
