@@ -89,6 +89,8 @@ std::optional<LoadedList> LoadInputFile(const Text& input_file_name) {
   LoadedList loaded;
   try {
     if (input_file_name == kStandardStreamName) {
+      // A list typed on the terminal is read in lines with echo and ends with Ctrl+D.
+      const qv::LineInput line_input;
       loaded.notes = rtl::LoadStringListFromStandardInput(loaded.words);
     } else {
       loaded.notes = rtl::LoadStringList(loaded.words, input_file_name, &loaded.file);

@@ -118,4 +118,7 @@ bool EscapePressed() {
 void SetRawOutput(bool raw) { terminal::SetOutputProcessing(!raw); }
 void SetProcessedInput(bool on) { terminal::SetInputProcessing(on); }
 
+LineInput::LineInput() { terminal::BeginLineInput(); }
+LineInput::~LineInput() { terminal::EndLineInput(); }
+
 }  // namespace qv

@@ -41,4 +41,8 @@ bool WrapsAtOnce();
 void SetOutputProcessing(bool processed);
 void SetInputProcessing(bool processed);
 
+// Standard input reads lines with echo from Begin to End (see qv::LineInput).
+void BeginLineInput();
+void EndLineInput();
+
 }  // namespace qv::terminal

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -392,6 +393,7 @@ struct Terminal {
   bool result_into_pipe = false;  // standard output as found went into a pipe
   Keyboard keyboard;
   Output output;
+  std::optional<record::LineReading> line_input;  // while a list is typed on the terminal
 };
 
 Terminal& The() {
@@ -484,5 +486,9 @@ bool WrapsAtOnce() { return false; }
 void SetOutputProcessing(bool /*processed*/) {}
 
 void SetInputProcessing(bool processed) { The().keyboard.SetSignalKeys(processed); }
+
+void BeginLineInput() { The().line_input.emplace(); }
+
+void EndLineInput() { The().line_input.reset(); }
 
 }  // namespace qv::terminal

@@ -122,4 +122,8 @@ void SetOutputProcessing(bool processed) {
 
 void SetInputProcessing(bool processed) { SetModeBit(g_input, ENABLE_PROCESSED_INPUT, processed); }
 
+// The console reads standard input in lines with echo already: its input modes stay.
+void BeginLineInput() {}
+void EndLineInput() {}
+
 }  // namespace qv::terminal

@@ -377,17 +377,24 @@ LineReading::LineReading() {
     through_record_ = true;
     return;
   }
-  // A terminal the program did not take: the modes found are switched only when they do
-  // not read lines with echo already.
-  if (::tcgetattr(STDIN_FILENO, &previous_) != 0) return;
-  if ((previous_.c_lflag & ICANON) != 0 && (previous_.c_lflag & ECHO) != 0) return;
-  const termios lines = LineModes(previous_);
-  changed_directly_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &lines) == 0;
+  // A terminal the program did not take: switched only when it does not read lines with
+  // echo already.
+  termios found{};
+  if (::tcgetattr(STDIN_FILENO, &found) != 0) return;
+  if ((found.c_lflag & ICANON) != 0 && (found.c_lflag & ECHO) != 0) return;
+  TakeKeyboard(STDIN_FILENO, found, LineModes(found));
+  taken_here_ = true;
+  if (!g_record.guarding) {
+    InstallHandlers();
+    handlers_here_ = true;
+  }
+  ApplyModes();
 }
 
 LineReading::~LineReading() {
   if (through_record_) SetModes(previous_);
-  if (changed_directly_) ::tcsetattr(STDIN_FILENO, TCSANOW, &previous_);
+  if (taken_here_) ReleaseKeyboard();
+  if (handlers_here_) UninstallHandlers();
 }
 
 }  // namespace rtl::terminal

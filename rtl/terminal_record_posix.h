@@ -90,9 +90,12 @@ class Guard {
 void InstallHandlers();
 void UninstallHandlers();
 
-// While it lives, the keyboard reads lines with echo, when standard input is the keyboard
-// the program took; a stop and a continue meanwhile restore and apply these. Standard input
-// on a terminal the program did not take is switched (and switched back) directly.
+// While it lives, standard input on a terminal reads lines with echo. The modes are the
+// record's: a stop and a continue meanwhile restore and apply them, and a terminating
+// signal restores the found ones. When standard input is the keyboard the program took,
+// its modes change for the while; on a terminal the program did not take (the keys are
+// left to a program reading the result from a pipe), the terminal is taken for the while,
+// only when it does not read lines with echo already, with the handlers installed.
 class LineReading {
  public:
   LineReading();
@@ -103,7 +106,8 @@ class LineReading {
  private:
   termios previous_{};
   bool through_record_ = false;
-  bool changed_directly_ = false;
+  bool taken_here_ = false;
+  bool handlers_here_ = false;
 };
 
 }  // namespace rtl::terminal
