@@ -138,7 +138,7 @@ void AwaitAnswer() {
 
 // The one restore: everything the record says the program changed goes back. After a fault
 // the process must end at once: a late cursor answer is not waited for.
-void Restore(bool await_answer) {
+void RestoreAll(bool await_answer) {
   Record& r = g_record;
   if (await_answer) {
     AwaitAnswer();
@@ -168,7 +168,7 @@ bool IsFault(int signal_number) {
 
 void OnTerminatingSignal(int signal_number) {
   const int saved_errno = errno;
-  Restore(!IsFault(signal_number));
+  RestoreAll(!IsFault(signal_number));
   // Blocked while the handler runs, the raised signal takes its default effect as soon
   // as the handler returns.
   ::signal(signal_number, SIG_DFL);
@@ -200,7 +200,7 @@ struct sigaction HandlerAction(void (*handler)(int)) {
 
 void OnStop(int /*signal_number*/) {
   const int saved_errno = errno;
-  Restore(true);
+  RestoreAll(true);
   ::signal(SIGTSTP, SIG_DFL);
   ::raise(SIGTSTP);
   sigset_t stop;
@@ -228,16 +228,18 @@ void OnContinue(int /*signal_number*/) {
 
 void OnResize(int /*signal_number*/) { CountScreenChange(); }
 
-void RestoreAtExit() {
-  Guard block;
-  Restore(true);
-}
+void RestoreAtExit() { Restore(); }
 
 constexpr int kStop[] = {SIGTSTP};
 constexpr int kContinue[] = {SIGCONT};
 constexpr int kResize[] = {SIGWINCH};
 
 }  // namespace
+
+void Restore() {
+  Guard block;
+  RestoreAll(true);
+}
 
 Guard::Guard() {
   const sigset_t set = GuardedSignals();
@@ -335,11 +337,6 @@ void NoteAnswerArrived() {
 }
 
 bool AnswerPending() { return g_record.answer_pending != 0; }
-
-void AwaitPendingAnswer() {
-  Guard block;
-  AwaitAnswer();
-}
 
 unsigned ScreenChanges() { return static_cast<unsigned>(g_record.screen_changes); }
 
