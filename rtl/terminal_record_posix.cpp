@@ -39,20 +39,7 @@ struct Record {
 
 Record g_record;
 
-// The handlers' own bookkeeping (changed only with the handlers being installed).
-struct Installed {
-  rtl::signals::Handlers terminating;
-  rtl::signals::Handlers stop;
-  rtl::signals::Handlers continuing;
-  rtl::signals::Handlers resize;
-};
-
-Installed& Handlers() {
-  static Installed installed;
-  return installed;
-}
-
-// The handlers use only what follows up to the handlers themselves, and FindCursorReport
+// The reactions to signals use only what follows up to them, and FindCursorReport
 // (rtl/cursor_report.h): all async-signal-safe.
 
 bool SameModes(const termios& a, const termios& b) {
@@ -166,16 +153,6 @@ bool IsFault(int signal_number) {
   return false;
 }
 
-void OnTerminatingSignal(int signal_number) {
-  const int saved_errno = errno;
-  RestoreAll(!IsFault(signal_number));
-  // Blocked while the handler runs, the raised signal takes its default effect as soon
-  // as the handler returns.
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
-  errno = saved_errno;
-}
-
 sigset_t GuardedSignals() {
   sigset_t set;
   ::sigemptyset(&set);
@@ -190,49 +167,22 @@ sigset_t GuardedSignals() {
   return set;
 }
 
-struct sigaction HandlerAction(void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  action.sa_flags = SA_RESTART;
-  action.sa_mask = GuardedSignals();  // one handler at a time
-  return action;
-}
+// The reactions to signals, which the signal module installs (InstallHandlers).
+void OnEnding(int signal_number) { RestoreAll(!IsFault(signal_number)); }
 
-void OnStop(int /*signal_number*/) {
-  const int saved_errno = errno;
-  RestoreAll(true);
-  ::signal(SIGTSTP, SIG_DFL);
-  ::raise(SIGTSTP);
-  sigset_t stop;
-  sigset_t previous;
-  ::sigemptyset(&stop);
-  ::sigaddset(&stop, SIGTSTP);
-  ::sigprocmask(SIG_UNBLOCK, &stop, &previous);  // the process stops here
-  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-  const struct sigaction action = HandlerAction(OnStop);
-  ::sigaction(SIGTSTP, &action, nullptr);
-  // The modes of whoever reads now: single keys, or lines while the list is typed.
-  if (g_record.guarding) Apply();
-  CountScreenChange();
-  errno = saved_errno;
-}
+void OnStopping() { RestoreAll(true); }
 
-void OnContinue(int /*signal_number*/) {
-  const int saved_errno = errno;
+void OnContinued() {
   CountScreenChange();
   // The modes may have changed while the program was stopped (a shell sets its own, and
-  // SIGSTOP gave no chance to restore): apply ours again, unless in the background.
+  // SIGSTOP gave no chance to restore): the modes of whoever reads now (single keys, or
+  // lines while the list is typed) are applied again, unless in the background.
   if (g_record.guarding) Apply();
-  errno = saved_errno;
 }
 
-void OnResize(int /*signal_number*/) { CountScreenChange(); }
+void OnResized() { CountScreenChange(); }
 
 void RestoreAtExit() { Restore(); }
-
-constexpr int kStop[] = {SIGTSTP};
-constexpr int kContinue[] = {SIGCONT};
-constexpr int kResize[] = {SIGWINCH};
 
 }  // namespace
 
@@ -344,27 +294,20 @@ void InstallHandlers() {
   Guard block;
   static bool exit_hook = false;
   if (!exit_hook) exit_hook = std::atexit(RestoreAtExit) == 0;
-  Installed& h = Handlers();
-  h.terminating.Uninstall();
-  h.terminating.Install(rtl::signals::Terminating(), HandlerAction(OnTerminatingSignal));
-  h.terminating.Install(rtl::signals::Faults(), HandlerAction(OnTerminatingSignal));
-  h.stop.Uninstall();
-  h.stop.Install(kStop, HandlerAction(OnStop));
-  h.continuing.Uninstall();
-  h.continuing.Install(kContinue, HandlerAction(OnContinue));
-  h.resize.Uninstall();
-  h.resize.Install(kResize, HandlerAction(OnResize));
+  rtl::signals::Reactions reactions;
+  reactions.ending = OnEnding;
+  reactions.stopping = OnStopping;
+  reactions.continued = OnContinued;
+  reactions.resized = OnResized;
+  reactions.blocked = GuardedSignals();  // one handler at a time
+  rtl::signals::InstallReactions(reactions);
   g_record.guarding = 1;
 }
 
 void UninstallHandlers() {
   Guard block;
   g_record.guarding = 0;
-  Installed& h = Handlers();
-  h.terminating.Uninstall();
-  h.stop.Uninstall();
-  h.continuing.Uninstall();
-  h.resize.Uninstall();
+  rtl::signals::UninstallReactions();
 }
 
 LineReading::LineReading() {

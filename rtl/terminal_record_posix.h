@@ -88,9 +88,10 @@ class Guard {
   sigset_t previous_;
 };
 
-// Handlers for the terminating signals and faults (restore, then the default effect),
-// SIGTSTP (restore, stop), SIGCONT (apply again) and SIGWINCH (counted), and the restore at
-// exit(). Uninstall puts the previous handlers back.
+// The record's reactions, installed through the signal module: to the terminating signals
+// and faults (restore, then the default effect), SIGTSTP (restore, stop), SIGCONT (apply
+// again) and SIGWINCH (counted); and the restore at exit(). Uninstall puts the previous
+// handlers back.
 void InstallHandlers();
 void UninstallHandlers();
 
