@@ -72,13 +72,12 @@ void WarnAboutList(const rtl::LoadNotes& notes, const Text& file_name, int32_t w
   }
   const Text device = DeviceBehindFileName(file_name);
   if (!device.empty()) {
-    rtl::WriteDiagnostic(
-        Format(word_count == 0
-                   ? u"Warnung: Windows liest die Indatei \"%s\" vom Ger\u00E4t %s, nicht aus "
-                     u"einer Datei; die Liste ist leer."
-                   : u"Warnung: Windows liest die Indatei \"%s\" vom Ger\u00E4t %s, nicht aus "
-                     u"einer Datei.",
-               {file_name, device}));
+    rtl::WriteDiagnostic(Format(
+        word_count == 0 ? u"Warnung: Windows liest die Indatei \"%s\" vom Ger\u00E4t %s, nicht aus "
+                          u"einer Datei; die Liste ist leer."
+                        : u"Warnung: Windows liest die Indatei \"%s\" vom Ger\u00E4t %s, nicht aus "
+                          u"einer Datei.",
+        {file_name, device}));
   }
 }
 

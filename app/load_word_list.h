@@ -12,10 +12,10 @@ namespace lautdreher {
 
 // A word list as it was loaded.
 struct LoadedList {
-  rtl::StringList words;    // the lines, with the encoding they were read in
-  rtl::LoadNotes notes;     // what decoding noticed; the warnings have been written
-  rtl::FileIdentity file;   // the file read (unknown for standard input): the save never
-                            // writes over it
+  rtl::StringList words;   // the lines, with the encoding they were read in
+  rtl::LoadNotes notes;    // what decoding noticed; the warnings have been written
+  rtl::FileIdentity file;  // the file read (unknown for standard input): the save never
+                           // writes over it
 };
 
 // Loads the list named `input_file_name` ("-": standard input), with its console line and

@@ -68,12 +68,11 @@ int Run(const CommandRequest& request) {
   const ResultDestination destination = request.result_to_standard_output
                                             ? ResultDestination::kStandardOutput
                                             : ResultDestination::kFile;
-  const bool saved =
-      request.plain_result
-          ? SaveOutputFile(OutputFileName, found.plain_lines, ResultEncoding::kToolText,
-                           loaded->file, destination)
-          : SaveOutputFile(OutputFileName, WordList, ResultEncoding::kListEncoding, loaded->file,
-                           destination);
+  const bool saved = request.plain_result
+                         ? SaveOutputFile(OutputFileName, found.plain_lines,
+                                          ResultEncoding::kToolText, loaded->file, destination)
+                         : SaveOutputFile(OutputFileName, WordList, ResultEncoding::kListEncoding,
+                                          loaded->file, destination);
   if (!saved) return kExitFailure;
   WriteLine(u"");
   WriteLine(WordList.Get(WordList.Count() - 1));

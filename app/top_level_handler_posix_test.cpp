@@ -56,7 +56,8 @@ TEST(TopLevelHandler, ReportsFamilyAndStandardErrorsWithStatusOne) {
     const char* out;
     int status = 1;
   } cases[] = {
-      {[]() -> int { throw rtl::EInOutError(rtl::IoResult::kAccessDenied); }, "\r\nEInOutError: Dateizugriff verweigert\r\n"},
+      {[]() -> int { throw rtl::EInOutError(rtl::IoResult::kAccessDenied); },
+       "\r\nEInOutError: Dateizugriff verweigert\r\n"},
       {[]() -> int { throw std::bad_alloc(); }, "\r\nEOutOfMemory: Zu wenig Arbeitsspeicher\r\n"},
       {[]() -> int { throw std::out_of_range("Index 7 au\u00dferhalb"); },
        "\r\nstd::out_of_range: Index 7 au\u00dferhalb\r\n"},

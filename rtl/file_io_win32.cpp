@@ -2,6 +2,8 @@
 // ReplaceFileW, which keeps what the system stores with a file besides its bytes.
 // rand_s: the temporary file's unpredictable name.
 #define _CRT_RAND_S
+#include "rtl/file_io_win32.h"
+
 #include <stdlib.h>
 #include <windows.h>
 
@@ -10,7 +12,6 @@
 #include "rtl/codepage.h"
 #include "rtl/exceptions.h"
 #include "rtl/file_io.h"
-#include "rtl/file_io_win32.h"
 #include "rtl/file_system.h"
 #include "rtl/file_system_win32.h"
 #include "rtl/os_error.h"

@@ -16,13 +16,13 @@ TEST(IoFailureOf, DesignedCodesOnlyWhereTheErrnoMeansThem) {
     int os_error;
     IoResult code;
   } cases[] = {
-      {ENOENT, IoResult::kFileNotFound},    {ENOTDIR, IoResult::kPathNotFound},
+      {ENOENT, IoResult::kFileNotFound},     {ENOTDIR, IoResult::kPathNotFound},
       {EMFILE, IoResult::kTooManyOpenFiles}, {ENFILE, IoResult::kTooManyOpenFiles},
-      {EACCES, IoResult::kAccessDenied},    {EPERM, IoResult::kAccessDenied},
-      {EROFS, IoResult::kAccessDenied},     {ENOSPC, IoResult::kDiskFull},
-      {EDQUOT, IoResult::kDiskFull},        {EFBIG, IoResult::kDiskFull},
-      {EPIPE, IoResult::kBrokenPipe},       {EBADF, IoResult::kNotOpenForOutput},
-      {EIO, IoResult::kSystemError},        {ENXIO, IoResult::kSystemError},
+      {EACCES, IoResult::kAccessDenied},     {EPERM, IoResult::kAccessDenied},
+      {EROFS, IoResult::kAccessDenied},      {ENOSPC, IoResult::kDiskFull},
+      {EDQUOT, IoResult::kDiskFull},         {EFBIG, IoResult::kDiskFull},
+      {EPIPE, IoResult::kBrokenPipe},        {EBADF, IoResult::kNotOpenForOutput},
+      {EIO, IoResult::kSystemError},         {ENXIO, IoResult::kSystemError},
       {EINVAL, IoResult::kSystemError},
   };
   for (const Case& c : cases) {

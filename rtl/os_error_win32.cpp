@@ -6,9 +6,7 @@ namespace rtl {
 
 // The I/O results are the system's own error codes (2 file not found, 5 access denied,
 // 112 disk full, 109 broken pipe, ...), so they pass through unchanged.
-IoFailure IoFailureOf(int os_error) {
-  return IoFailure(static_cast<IoResult>(os_error), os_error);
-}
+IoFailure IoFailureOf(int os_error) { return IoFailure(static_cast<IoResult>(os_error), os_error); }
 
 Text SystemErrorText(int os_error) {
   wchar_t* buffer = nullptr;

@@ -17,9 +17,9 @@ namespace e2e {
 
 struct RunOptions {
   std::vector<std::string> args;
-  std::string cwd;                   // empty: the current folder
-  std::string stdout_path;           // empty: a capture file; else opened for writing
-  bool close_stdout = false;         // run with descriptor 1 closed
+  std::string cwd;            // empty: the current folder
+  std::string stdout_path;    // empty: a capture file; else opened for writing
+  bool close_stdout = false;  // run with descriptor 1 closed
   // Standard output is a pseudo-terminal whose other side has been closed, as after a
   // terminal window went away: every write to it fails with EIO.
   bool hung_up_stdout = false;
