@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -389,9 +390,11 @@ class Output {
 
 // The terminal of this run.
 struct Terminal {
+  KonsoleState snapshot;          // taken at start-up
   bool result_into_pipe = false;  // standard output as found went into a pipe
   Keyboard keyboard;
   Output output;
+  std::optional<record::LineReading> line_input;  // while a list is typed on the terminal
 };
 
 Terminal& The() {
@@ -419,8 +422,10 @@ void SetLineEnd(int32_t column) { The().output.SetLineEnd(column); }
 
 void NoteStandardOutput() { The().result_into_pipe = IsPipe(STDOUT_FILENO); }
 
-void Startup(KonsoleState& state) {
+void Startup() {
   Terminal& t = The();
+  t.snapshot = KonsoleState();
+  KonsoleState& state = t.snapshot;
   state.InputHandle = STDIN_FILENO;
   state.OutputHandle = STDOUT_FILENO;
   state.ErrorHandle = STDERR_FILENO;
@@ -448,14 +453,15 @@ void Startup(KonsoleState& state) {
   t.keyboard.Apply();
 }
 
+const KonsoleState& Snapshot() { return The().snapshot; }
+
 void Shutdown() {
   Terminal& t = The();
-  t.output.SetAutowrap(true);
-  // A late answer is read away with the program's modes still in effect: not echoed, and
-  // not left for the next program that reads the terminal. It may be among the keys read
-  // but not decoded yet.
+  // A late answer may be among the keys read but not decoded yet; one still to come is
+  // read away by the restore, with the program's modes still in effect: not echoed, and
+  // not left for the next program that reads the terminal.
   t.keyboard.DropLateReport();
-  record::AwaitPendingAnswer();
+  record::Restore();
   t.keyboard.Close();
   record::UninstallHandlers();
 }
@@ -484,5 +490,9 @@ bool WrapsAtOnce() { return false; }
 void SetOutputProcessing(bool /*processed*/) {}
 
 void SetInputProcessing(bool processed) { The().keyboard.SetSignalKeys(processed); }
+
+void BeginLineInput() { The().line_input.emplace(); }
+
+void EndLineInput() { The().line_input.reset(); }
 
 }  // namespace qv::terminal
