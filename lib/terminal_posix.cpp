@@ -4,7 +4,7 @@
 // Two objects hold the terminal's state: the Keyboard (its descriptor, the bytes read but
 // not decoded and whether they piled up unread, the decoded keys) and the Output (whether it
 // is a terminal that takes escape sequences, autowrap, the cursor query). What either
-// changes on the terminal is noted in the one signal-safe record (rtl/terminal_record_posix.h),
+// changes on the terminal is noted in the one signal-safe record (lib/terminal_record_posix.h),
 // which also restores it.
 //
 // The keyboard is standard input when that is a terminal. When standard input is redirected
@@ -36,12 +36,12 @@
 #include "rtl/codepage.h"
 #include "rtl/exceptions.h"
 #include "rtl/stdout_writer.h"
-#include "rtl/terminal_record_posix.h"
+#include "lib/terminal_record_posix.h"
 
 namespace qv::terminal {
 namespace {
 
-namespace record = rtl::terminal;
+
 using Clock = std::chrono::steady_clock;
 
 // The terminal has this long to answer a cursor position query. A terminal that lets it

@@ -21,7 +21,7 @@
 
 #include <string_view>
 
-namespace rtl::terminal {
+namespace qv::terminal::record {
 
 // Puts back everything the record says the program changed: a pending cursor answer is
 // read away first (up to its time, with the program's modes still in effect), then the
@@ -115,4 +115,4 @@ class LineReading {
   bool handlers_here_ = false;
 };
 
-}  // namespace rtl::terminal
+}  // namespace qv::terminal::record

@@ -1,5 +1,5 @@
 // The one signal-safe record of what the program changed on its terminal, and its restore.
-#include "rtl/terminal_record_posix.h"
+#include "lib/terminal_record_posix.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "rtl/cursor_report.h"
+#include "lib/cursor_report.h"
 #include "rtl/signals_posix.h"
 
-namespace rtl::terminal {
+namespace qv::terminal::record {
 namespace {
 
 // The record: written only inside a Guard (the signals blocked), read by the handlers.
@@ -337,4 +337,4 @@ LineReading::~LineReading() {
   if (handlers_here_) UninstallHandlers();
 }
 
-}  // namespace rtl::terminal
+}  // namespace qv::terminal::record
