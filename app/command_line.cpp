@@ -1,6 +1,5 @@
 #include "app/command_line.h"
 
-#include "app/lautdreher.h"
 #include "lib/qv_files.h"
 #include "lib/qv_konsole.h"
 #include "rtl/diagnostics.h"
@@ -125,13 +124,9 @@ void ShowHelp(bool beep, HelpConsole& console) {
   page.HelpLine(u"");
 }
 
-CheckOutcome CheckCommandLine() {
-  ProgramState& state = State();
-  const CommandRequest& request = state.Request;
+CheckOutcome CheckCommandLine(const CommandRequest& request) {
   // Only the first switch decides, but /A and /T count together when they come first;
   // with them the file arguments are checked as without a switch.
-  state.CompleteSearch = request.complete_search;
-  state.PlainResult = request.plain_result;
   switch (request.kind) {
     case CommandRequest::Kind::kHelp:
       ShowHelp(false);
@@ -150,12 +145,10 @@ CheckOutcome CheckCommandLine() {
       break;
   }
 
-  state.InputFileName = request.files[0];
-  state.OutputFileName = request.files[1];
-  const Text& input = state.InputFileName;
-  const Text& output = state.OutputFileName;
+  const Text& input = request.files[0];
+  const Text& output = request.files[1];
   const bool input_is_stream = input == kStandardStreamName;
-  const bool output_is_stream = state.ResultToStandardOutput;
+  const bool output_is_stream = request.result_to_standard_output;
 
   // Standard input has no name to test and no size before it is read to its end.
   if (!input_is_stream && !rtl::FileExists(input)) {

@@ -1,8 +1,9 @@
-// The help screen and the console facts its paging uses.
+// The command-line checks, the help screen and the console facts its paging uses.
 #pragma once
 
 #include <cstdint>
 
+#include "app/command_request.h"
 #include "rtl/text.h"
 
 namespace lautdreher {
@@ -36,5 +37,10 @@ HelpConsole& RealConsole();
 // beeps first when `beep`. The page counter starts afresh at every call.
 void ShowHelp(bool beep);
 void ShowHelp(bool beep, HelpConsole& console);
+
+// Whether the run may start, by the request: shows the help screen that was asked for, or
+// refuses with its message (a file argument that does not exist, is empty, is a folder or
+// names the same file as the other).
+CheckOutcome CheckCommandLine(const CommandRequest& request);
 
 }  // namespace lautdreher

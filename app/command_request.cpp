@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/lautdreher.h"
 #include "lib/qv_utils.h"
 #include "rtl/standard_streams.h"
 
@@ -95,16 +94,15 @@ CommandRequest ReadCommandLine(const qv::CommandLineSource& command_line) {
   return request;
 }
 
-void TakeCommandLine() {
-  ProgramState& state = State();
-  state.Request = ReadCommandLine(qv::ProcessCommandLine());
-  const CommandRequest& request = state.Request;
+CommandRequest TakeCommandLine() {
+  CommandRequest request = ReadCommandLine(qv::ProcessCommandLine());
   // Decided before the console module and the output writer first look at standard
   // output, so that they take standard error for it and nothing else changes for them.
-  state.ResultToStandardOutput =
+  request.result_to_standard_output =
       request.kind == CommandRequest::Kind::kRun &&
       (request.files[1] == kStandardStreamName || rtl::NamesStandardOutput(request.files[1]));
-  if (state.ResultToStandardOutput) rtl::DivertConsoleToStandardError();
+  if (request.result_to_standard_output) rtl::DivertConsoleToStandardError();
+  return request;
 }
 
 }  // namespace lautdreher

@@ -26,6 +26,9 @@ struct CommandRequest {
   bool complete_search = false;  // /A
   bool plain_result = false;     // /T
   std::vector<rtl::Text> files;  // every file argument, in order
+  // The result goes to the standard output the process found (Outdatei "-", or a name of
+  // that file); the console then writes to standard error. Only for kRun.
+  bool result_to_standard_output = false;
 };
 
 // Reads the arguments. Before an argument "--", each argument is cut by TParamClass into
@@ -36,5 +39,9 @@ struct CommandRequest {
 // /A and /T as long as they come first, in either order; the first other one decides
 // only when neither came before it, and it ends the reading of switches.
 CommandRequest ReadCommandLine(const qv::CommandLineSource& command_line);
+
+// Reads the process's command line, before the console module starts. When the result is
+// to go to standard output, points the console at standard error first.
+CommandRequest TakeCommandLine();
 
 }  // namespace lautdreher

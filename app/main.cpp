@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/command_request.h"
 #include "app/lautdreher.h"
 #include "lib/qv_konsole.h"
 #include "lib/qv_utils.h"
@@ -31,9 +32,9 @@ int ProcessMain(int argc, char** argv) {
     qv::AdjustDayNames();
     qv::AdjustMonthNames();
     qv::KonsoleNoteStandardOutput();
-    lautdreher::TakeCommandLine();
+    const lautdreher::CommandRequest request = lautdreher::TakeCommandLine();
     qv::KonsoleStartup();
-    status = lautdreher::ProgramBody();
+    status = lautdreher::ProgramBody(request);
   } catch (const rtl::Exception& error) {
     status = DefaultReport(rtl::TextToUtf8(error.ClassName()).c_str(),
                            rtl::TextToUtf8(error.Message()).c_str());
@@ -45,8 +46,8 @@ int ProcessMain(int argc, char** argv) {
   qv::KonsoleShutdown();
   // Output that could not be written out at the end is a failure, whatever the run
   // decided: it may have stopped early, with its own report still in the buffer.
-  const int final_write = rtl::StdoutFinish();
-  if (final_write != 0 && !reported) {
+  const rtl::IoFailure final_write = rtl::StdoutFinish();
+  if (final_write.Failed() && !reported) {
     const rtl::EInOutError error(final_write);
     status = DefaultReport("EInOutError", rtl::TextToUtf8(error.Message()).c_str());
   }

@@ -392,4 +392,15 @@ bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& 
   return true;
 }
 
+SearchOutcome FindPairs(rtl::StringList word_list, const SearchOptions& options,
+                        SearchProgress& progress) {
+  SearchOutcome outcome;
+  outcome.result_lines = std::move(word_list);
+  const SearchRequest request(
+      options.complete_search ? LookupMode::kComplete : LookupMode::kEarlyStop,
+      options.plain_result ? &outcome.plain_lines : nullptr);
+  outcome.aborted = !SearchPairs(outcome.result_lines, outcome.analysed, progress, request);
+  return outcome;
+}
+
 }  // namespace lautdreher

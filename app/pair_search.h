@@ -77,4 +77,24 @@ struct SearchRequest {
 bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& progress,
                  const SearchRequest& request = {});
 
+// The run's switches for the search.
+struct SearchOptions {
+  bool complete_search = false;  // /A: the lookup without the early stop
+  bool plain_result = false;     // /T: the plain pair lines are collected as well
+};
+
+// What the run's search found. After an abort the lines are incomplete and go nowhere.
+struct SearchOutcome {
+  rtl::StringList result_lines;  // "word \t partner", in the word list's encoding
+  rtl::StringList plain_lines;   // with /T: word TAB partner entry
+  int32_t analysed = 0;          // candidates counted
+  bool aborted = false;          // the progress's abort poll stopped the search
+};
+
+// The search of the run: takes the word list (its storage becomes the result lines'), the
+// switches and the console steps; the complete search with /A, else the default search
+// with its early stop.
+SearchOutcome FindPairs(rtl::StringList word_list, const SearchOptions& options,
+                        SearchProgress& progress);
+
 }  // namespace lautdreher

@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/qv_utils.h"
@@ -195,6 +196,46 @@ TEST(PairSearch, AbortAtTheFirstPollExaminesNothing) {
   EXPECT_FALSE(r.completed);
   EXPECT_TRUE(r.lines.empty());
   EXPECT_EQ((std::vector<std::string>{"start", "poll"}), progress.events);
+}
+
+std::vector<std::string> LinesOf(const rtl::StringList& list) {
+  std::vector<std::string> lines;
+  for (int32_t k = 0; k < list.Count(); ++k) lines.push_back(TextToUtf8(list.Get(k)));
+  return lines;
+}
+
+// The run's search: /A chooses the complete search, /T collects the plain lines as well,
+// and an abort comes back as such.
+TEST(FindPairs, SwitchesChooseTheLookupAndThePlainLines) {
+  rtl::SetCollationLocale("");
+  struct Case {
+    bool complete_search;
+    bool plain_result;
+    std::vector<std::string> lines;
+    std::vector<std::string> plain;
+  } cases[] = {
+      {false, false, {"Rabe \t Reba"}, {}},
+      {true, false, {"Kater \t Ketar", "Rabe \t Reba"}, {}},
+      {false, true, {"Rabe \t Reba"}, {"Rabe\tReba"}},
+      {true, true, {"Kater \t Ketar", "Rabe \t Reba"}, {"Kater\tKetar", "Rabe\tReba"}},
+  };
+  for (const Case& c : cases) {
+    rtl::StringList list;
+    for (const char16_t* w : {u"Ketar", u"K\u00E4the", u"Kater", u"Rabe", u"Reba"}) list.Add(w);
+    RecordingProgress progress;
+    const auto found = FindPairs(std::move(list), {c.complete_search, c.plain_result}, progress);
+    const std::string label = std::to_string(c.complete_search) + std::to_string(c.plain_result);
+    EXPECT_FALSE(found.aborted) << label;
+    EXPECT_EQ(5, found.analysed) << label;
+    EXPECT_EQ(c.lines, LinesOf(found.result_lines)) << label;
+    EXPECT_EQ(c.plain, LinesOf(found.plain_lines)) << label;
+  }
+  rtl::StringList list;
+  list.Add(u"Rabe");
+  list.Add(u"Reba");
+  RecordingProgress progress;
+  progress.abort_at_poll = 0;
+  EXPECT_TRUE(FindPairs(std::move(list), {}, progress).aborted);
 }
 
 // Records every progress call; the poll numbered `abort_at` (from 0) stops the search.

@@ -1,21 +1,20 @@
-#include <memory>
-#include <new>
+#include "app/run.h"
+
+#include <optional>
+#include <utility>
 
 #include "app/lautdreher.h"
+#include "app/load_word_list.h"
+#include "app/pair_search.h"
+#include "app/save_result.h"
+#include "app/search_progress.h"
 #include "lib/qv_konsole.h"
-#include "rtl/exceptions.h"
 #include "rtl/format.h"
-#include "rtl/system.h"
 
 namespace lautdreher {
 
 using qv::WriteLine;
 using rtl::Text;
-
-ProgramState& State() {
-  static ProgramState state;
-  return state;
-}
 
 Text GroupedNumber(int64_t value) {
   Text text = rtl::IntToText(value);
@@ -30,106 +29,54 @@ Text GroupedNumber(int64_t value) {
 
 namespace {
 
-void WriteBannerLines() { qv::WriteBanner(u"2019", u"V1.0"); }
+void ShowFileNames(const Text& input_file_name, const Text& output_file_name) {
+  WriteLine(rtl::Format(u"Indatei: \"%s\"", {input_file_name}));
+  WriteLine(rtl::Format(u"Outdatei: \"%s\"", {output_file_name}));
+  WriteLine(u"");
+}
+
+// The search with its console line, which is closed when the search returns.
+SearchOutcome SearchWithProgressLine(rtl::StringList word_list, const SearchOptions& options) {
+  ConsoleProgress progress;
+  return FindPairs(std::move(word_list), options, progress);
+}
 
 }  // namespace
 
-void ShowBanner() {
-  State().InputFileName.clear();
-  State().OutputFileName.clear();
-  WriteLine(u"");
-  WriteBannerLines();
-  WriteLine(u"");
-}
+int Run(const CommandRequest& request) {
+  const Text& InputFileName = request.files[0];
+  const Text& OutputFileName = request.files[1];
+  ShowFileNames(InputFileName, OutputFileName);
 
-void ShowFileNames() {
-  WriteLine(rtl::Format(u"Indatei: \"%s\"", {State().InputFileName}));
-  WriteLine(rtl::Format(u"Outdatei: \"%s\"", {State().OutputFileName}));
-  WriteLine(u"");
-}
-
-int Run() {
-  ProgramState& state = State();
-  ShowFileNames();
-  auto word_list = std::make_unique<rtl::StringList>();
-  state.WordList = word_list.get();
-  auto plain_lines = state.PlainResult ? std::make_unique<rtl::StringList>() : nullptr;
-  state.PlainLines = plain_lines.get();
-  struct Release {
-    ProgramState& state;
-    ~Release() {
-      state.WordList = nullptr;
-      state.PlainLines = nullptr;
-    }
-  } release{state};
-
-  state.AnalysedCount = 0;
-  state.UserAborted = false;
-  if (!LoadInputFile()) return kExitFailure;
-  if (!FindPairs()) {
-    if (state.UserAborted) {
-      WriteLine(u"Es wurde durch den Benutzer abgebrochen!");
-      return kExitAborted;
-    }
-    return kExitFailure;
+  std::optional<LoadedList> loaded = LoadInputFile(InputFileName);
+  if (!loaded) return kExitFailure;
+  SearchOutcome found = SearchWithProgressLine(
+      std::move(loaded->words), SearchOptions{request.complete_search, request.plain_result});
+  if (found.aborted) {
+    WriteLine(u"Es wurde durch den Benutzer abgebrochen!");
+    return kExitAborted;
   }
-  const int32_t pair_count = word_list->Count();
-  if (word_list->Count() > 0) word_list->Add(u"");
-  word_list->Add(rtl::Format(u"Analysiert: %s | Gefunden: %s",
-                             {GroupedNumber(state.AnalysedCount), GroupedNumber(pair_count)}));
-  if (!SaveOutputFile()) return kExitFailure;
+
+  // The result lines, a blank line when there are any, and the summary line.
+  rtl::StringList& WordList = found.result_lines;
+  const int32_t AnalysedCount = found.analysed;
+  const int32_t pair_count = WordList.Count();
+  if (pair_count > 0) WordList.Add(u"");
+  WordList.Add(rtl::Format(u"Analysiert: %s | Gefunden: %s",
+                           {GroupedNumber(AnalysedCount), GroupedNumber(pair_count)}));
+
+  const ResultDestination destination = request.result_to_standard_output
+                                            ? ResultDestination::kStandardOutput
+                                            : ResultDestination::kFile;
+  const bool saved = request.plain_result
+                         ? SaveOutputFile(OutputFileName, found.plain_lines,
+                                          ResultEncoding::kToolText, loaded->file, destination)
+                         : SaveOutputFile(OutputFileName, WordList, ResultEncoding::kListEncoding,
+                                          loaded->file, destination);
+  if (!saved) return kExitFailure;
   WriteLine(u"");
-  WriteLine(word_list->Get(word_list->Count() - 1));
+  WriteLine(WordList.Get(WordList.Count() - 1));
   return kExitSuccess;
-}
-
-namespace {
-
-void ReportError(const rtl::Exception& error) {
-  rtl::MessageBeep();
-  WriteLine(u"");
-  WriteLine(error.ClassName() + u": " + error.Message());
-}
-
-}  // namespace
-
-int ProgramBody() {
-  // Critical-error dialogs off; the exit procedure sets the saved mode back on every way
-  // out, an error escaping the handler included.
-  struct RestoreErrorMode {
-    uint32_t SavedErrorMode;
-    ~RestoreErrorMode() { rtl::SetErrorMode(SavedErrorMode); }
-  } restore_error_mode{rtl::SetErrorMode(rtl::kFailCriticalErrors)};
-  return HandleErrors([] {
-    // The version: the banner lines alone, without the blank lines around them.
-    if (State().Request.kind == CommandRequest::Kind::kVersion) {
-      WriteBannerLines();
-      return kExitSuccess;
-    }
-    ShowBanner();
-    switch (CheckCommandLine()) {
-      case CheckOutcome::kRun:
-        return Run();
-      case CheckOutcome::kHelp:
-        return kExitSuccess;
-      case CheckOutcome::kRefused:
-        break;
-    }
-    return kExitUsage;
-  });
-}
-
-int HandleErrors(int (*body)()) {
-  try {
-    return body();
-  } catch (const rtl::Exception& error) {
-    ReportError(error);
-  } catch (const std::bad_alloc&) {
-    ReportError(rtl::EOutOfMemory());
-  } catch (const std::exception& error) {
-    ReportError(rtl::StandardError(error));
-  }
-  return kExitFailure;
 }
 
 }  // namespace lautdreher

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/lautdreher.h"
+#include "app/run.h"
 
 namespace lautdreher {
 namespace {

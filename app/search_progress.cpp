@@ -1,7 +1,6 @@
 // The search line: what it shows; the console's status line draws it.
 #include "app/search_progress.h"
 
-#include "app/lautdreher.h"
 #include "lib/qv_utils.h"
 #include "rtl/format.h"
 
@@ -19,7 +18,6 @@ void ConsoleProgress::Preparing() { line_.Working(); }
 bool ConsoleProgress::AbortPoll() {
   if (!qv::StatusLine::AbortRequested()) return false;
   line_.Finish(u"Abbruch.");
-  State().UserAborted = true;
   return true;
 }
 
@@ -28,15 +26,5 @@ void ConsoleProgress::Update(int64_t processed, int64_t analysed, int32_t result
 }
 
 void ConsoleProgress::Complete() { line_.Finish(u"OK."); }
-
-SearchRequest RequestedLookup() {
-  return SearchRequest(State().CompleteSearch ? LookupMode::kComplete : LookupMode::kEarlyStop,
-                       State().PlainLines);
-}
-
-bool FindPairs() {
-  ConsoleProgress progress;
-  return SearchPairs(*State().WordList, State().AnalysedCount, progress, RequestedLookup());
-}
 
 }  // namespace lautdreher

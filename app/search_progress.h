@@ -30,8 +30,4 @@ class ConsoleProgress : public SearchProgress {
   qv::StatusLine line_;
 };
 
-// The search of the run: the complete search when the command line gave /A, else the
-// default search with its early stop; with /T the plain lines go to the run's list.
-SearchRequest RequestedLookup();
-
 }  // namespace lautdreher

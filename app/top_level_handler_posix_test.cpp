@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/lautdreher.h"
+#include "app/top_level_handler.h"
 #include "rtl/exceptions.h"
 #include "rtl/stdout_writer.h"
 
@@ -34,8 +34,7 @@ HandlerOutcome RunHandler(int (*body)()) {
   if (child == 0) {
     ::dup2(fd, 1);
     const int status = HandleErrors(body);
-    const int final_write = rtl::StdoutFinish();
-    ::_exit(final_write != 0 ? 1 : status);
+    ::_exit(rtl::StdoutFinish().Failed() ? 1 : status);
   }
   int wait_status = 0;
   ::waitpid(child, &wait_status, 0);
@@ -57,7 +56,8 @@ TEST(TopLevelHandler, ReportsFamilyAndStandardErrorsWithStatusOne) {
     const char* out;
     int status = 1;
   } cases[] = {
-      {[]() -> int { throw rtl::EInOutError(5); }, "\r\nEInOutError: Dateizugriff verweigert\r\n"},
+      {[]() -> int { throw rtl::EInOutError(rtl::IoResult::kAccessDenied); },
+       "\r\nEInOutError: Dateizugriff verweigert\r\n"},
       {[]() -> int { throw std::bad_alloc(); }, "\r\nEOutOfMemory: Zu wenig Arbeitsspeicher\r\n"},
       {[]() -> int { throw std::out_of_range("Index 7 au\u00dferhalb"); },
        "\r\nstd::out_of_range: Index 7 au\u00dferhalb\r\n"},

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lib/terminal.h"
-#include "rtl/cursor_report.h"
+#include "lib/cursor_report.h"
 
 namespace qv::terminal {
 
@@ -28,8 +28,6 @@ namespace qv::terminal {
 size_t DecodeKeys(std::string_view bytes, bool settled, bool utf8, std::vector<KeyEvent>& events,
                   bool piled_up = false);
 
-// The answer to the cursor position query (rtl/cursor_report.h).
-using rtl::CursorReport;
-using rtl::FindCursorReport;
+// The answer to the cursor position query: lib/cursor_report.h.
 
 }  // namespace qv::terminal

@@ -12,11 +12,6 @@
 namespace qv {
 namespace {
 
-KonsoleState& State() {
-  static KonsoleState state;
-  return state;
-}
-
 constexpr char16_t kAuthor[] = u"Lautdreher-Entwicklerteam, ";
 constexpr char16_t kPublisher[] = u"Lautdreher-Projekt";
 constexpr char16_t kEmail[] = u"lautdreher@example.org";
@@ -27,15 +22,14 @@ constexpr char16_t kWeb[] = u"https://lautdreher.example.org";
 void KonsoleNoteStandardOutput() { terminal::NoteStandardOutput(); }
 
 void KonsoleStartup() {
-  State() = KonsoleState();
-  terminal::Startup(State());
+  terminal::Startup();
   SetRawOutput(false);
   SetProcessedInput(true);
 }
 
 void KonsoleShutdown() { terminal::Shutdown(); }
 
-const KonsoleState& Konsole() { return State(); }
+const KonsoleState& Konsole() { return terminal::Snapshot(); }
 
 int32_t LineRows(int64_t characters, int32_t columns, bool wraps_at_once) {
   if (columns < 1) return 1;
@@ -117,5 +111,8 @@ bool EscapePressed() {
 
 void SetRawOutput(bool raw) { terminal::SetOutputProcessing(!raw); }
 void SetProcessedInput(bool on) { terminal::SetInputProcessing(on); }
+
+LineInput::LineInput() { terminal::BeginLineInput(); }
+LineInput::~LineInput() { terminal::EndLineInput(); }
 
 }  // namespace qv

@@ -71,4 +71,17 @@ bool EscapePressed();
 void SetRawOutput(bool raw);
 void SetProcessedInput(bool on);
 
+// While it lives, standard input on a terminal reads whole lines with echo, as a shell
+// reads them, so that a word list typed there ends with Ctrl+D; the keyboard's modes come
+// back afterwards, also when reading fails. The modes are the terminal's to restore: a
+// stop or a terminating signal meanwhile puts the found ones back. Nothing changes where
+// standard input is no terminal.
+class LineInput {
+ public:
+  LineInput();
+  ~LineInput();
+  LineInput(const LineInput&) = delete;
+  LineInput& operator=(const LineInput&) = delete;
+};
+
 }  // namespace qv

@@ -17,8 +17,10 @@ struct KeyEvent {
 // Notes where standard output goes as the program found it, before the console may move
 // to standard error: the keyboard is left alone when it goes into a pipe.
 void NoteStandardOutput();
-// Fills the snapshot (handles, ConsoleMissing, metrics) and prepares the keyboard.
-void Startup(KonsoleState& state);
+// Takes the snapshot (handles, ConsoleMissing, metrics) and prepares the keyboard.
+void Startup();
+// The snapshot Startup took, kept with the terminal; all 0 and ConsoleMissing before.
+const KonsoleState& Snapshot();
 // Restores whatever Startup changed.
 void Shutdown();
 
@@ -40,5 +42,9 @@ bool WrapsAtOnce();
 
 void SetOutputProcessing(bool processed);
 void SetInputProcessing(bool processed);
+
+// Standard input reads lines with echo from Begin to End (see qv::LineInput).
+void BeginLineInput();
+void EndLineInput();
 
 }  // namespace qv::terminal

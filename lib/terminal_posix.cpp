@@ -4,7 +4,7 @@
 // Two objects hold the terminal's state: the Keyboard (its descriptor, the bytes read but
 // not decoded and whether they piled up unread, the decoded keys) and the Output (whether it
 // is a terminal that takes escape sequences, autowrap, the cursor query). What either
-// changes on the terminal is noted in the one signal-safe record (rtl/terminal_record_posix.h),
+// changes on the terminal is noted in the one signal-safe record (lib/terminal_record_posix.h),
 // which also restores it.
 //
 // The keyboard is standard input when that is a terminal. When standard input is redirected
@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,12 +36,12 @@
 #include "rtl/codepage.h"
 #include "rtl/exceptions.h"
 #include "rtl/stdout_writer.h"
-#include "rtl/terminal_record_posix.h"
+#include "lib/terminal_record_posix.h"
 
 namespace qv::terminal {
 namespace {
 
-namespace record = rtl::terminal;
+
 using Clock = std::chrono::steady_clock;
 
 // The terminal has this long to answer a cursor position query. A terminal that lets it
@@ -389,9 +390,11 @@ class Output {
 
 // The terminal of this run.
 struct Terminal {
+  KonsoleState snapshot;          // taken at start-up
   bool result_into_pipe = false;  // standard output as found went into a pipe
   Keyboard keyboard;
   Output output;
+  std::optional<record::LineReading> line_input;  // while a list is typed on the terminal
 };
 
 Terminal& The() {
@@ -419,8 +422,10 @@ void SetLineEnd(int32_t column) { The().output.SetLineEnd(column); }
 
 void NoteStandardOutput() { The().result_into_pipe = IsPipe(STDOUT_FILENO); }
 
-void Startup(KonsoleState& state) {
+void Startup() {
   Terminal& t = The();
+  t.snapshot = KonsoleState();
+  KonsoleState& state = t.snapshot;
   state.InputHandle = STDIN_FILENO;
   state.OutputHandle = STDOUT_FILENO;
   state.ErrorHandle = STDERR_FILENO;
@@ -448,14 +453,15 @@ void Startup(KonsoleState& state) {
   t.keyboard.Apply();
 }
 
+const KonsoleState& Snapshot() { return The().snapshot; }
+
 void Shutdown() {
   Terminal& t = The();
-  t.output.SetAutowrap(true);
-  // A late answer is read away with the program's modes still in effect: not echoed, and
-  // not left for the next program that reads the terminal. It may be among the keys read
-  // but not decoded yet.
+  // A late answer may be among the keys read but not decoded yet; one still to come is
+  // read away by the restore, with the program's modes still in effect: not echoed, and
+  // not left for the next program that reads the terminal.
   t.keyboard.DropLateReport();
-  record::AwaitPendingAnswer();
+  record::Restore();
   t.keyboard.Close();
   record::UninstallHandlers();
 }
@@ -484,5 +490,9 @@ bool WrapsAtOnce() { return false; }
 void SetOutputProcessing(bool /*processed*/) {}
 
 void SetInputProcessing(bool processed) { The().keyboard.SetSignalKeys(processed); }
+
+void BeginLineInput() { The().line_input.emplace(); }
+
+void EndLineInput() { The().line_input.reset(); }
 
 }  // namespace qv::terminal

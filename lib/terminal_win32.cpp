@@ -12,6 +12,7 @@ namespace {
 
 HANDLE g_input = INVALID_HANDLE_VALUE;
 HANDLE g_output = INVALID_HANDLE_VALUE;
+KonsoleState g_snapshot;  // taken at start-up
 
 // Handles are 32-bit values even in a 64-bit process, so the snapshot can hold them.
 int HandleNumber(HANDLE h) { return static_cast<int>(reinterpret_cast<intptr_t>(h)); }
@@ -31,7 +32,9 @@ void SetModeBit(HANDLE h, DWORD bit, bool on) {
 // The console's keys are the console's, wherever standard output goes.
 void NoteStandardOutput() {}
 
-void Startup(KonsoleState& state) {
+void Startup() {
+  g_snapshot = KonsoleState();
+  KonsoleState& state = g_snapshot;
   g_input = GetStdHandle(STD_INPUT_HANDLE);
   g_output = GetStdHandle(STD_OUTPUT_HANDLE);
   state.InputHandle = HandleNumber(g_input);
@@ -60,6 +63,8 @@ void Startup(KonsoleState& state) {
   DWORD count = 0;
   PeekConsoleInputW(g_input, &record, 1, &count);
 }
+
+const KonsoleState& Snapshot() { return g_snapshot; }
 
 // Console modes that start-up set stay as they are after the program ends.
 void Shutdown() {}
@@ -121,5 +126,9 @@ void SetOutputProcessing(bool processed) {
 }
 
 void SetInputProcessing(bool processed) { SetModeBit(g_input, ENABLE_PROCESSED_INPUT, processed); }
+
+// The console reads standard input in lines with echo already: its input modes stay.
+void BeginLineInput() {}
+void EndLineInput() {}
 
 }  // namespace qv::terminal

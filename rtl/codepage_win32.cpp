@@ -65,7 +65,7 @@ UINT CodePage() {
 }
 
 int CheckedLength(size_t size) {
-  if (size > static_cast<size_t>(INT_MAX)) throw EInOutError(kIoTooLarge, kTooLargeReason);
+  if (size > static_cast<size_t>(INT_MAX)) throw EInOutError(IoResult::kTooLarge, kTooLargeReason);
   return static_cast<int>(size);
 }
 

@@ -13,7 +13,7 @@ namespace {
 LCID g_locale = LOCALE_USER_DEFAULT;
 
 int CheckedLength(size_t size) {
-  if (size > static_cast<size_t>(INT_MAX)) throw EInOutError(kIoTooLarge, kTooLargeReason);
+  if (size > static_cast<size_t>(INT_MAX)) throw EInOutError(IoResult::kTooLarge, kTooLargeReason);
   return static_cast<int>(size);
 }
 

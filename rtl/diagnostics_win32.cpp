@@ -4,6 +4,7 @@
 
 #include "rtl/codepage.h"
 #include "rtl/diagnostics.h"
+#include "rtl/file_io_win32.h"
 
 namespace rtl {
 
@@ -22,16 +23,7 @@ void WriteStderrBytes(const std::string& bytes) {
       // Not decodable: the bytes go out as they are.
     }
   }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD n = 0;
-    if (!WriteFile(err, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n,
-                   nullptr) ||
-        n == 0) {
-      return;
-    }
-    done += n;
-  }
+  WriteAll(err, bytes);  // a diagnostic that cannot be written is dropped
 }
 
 bool StandardErrorShowsConsole() {

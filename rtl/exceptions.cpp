@@ -9,6 +9,7 @@
 #endif
 
 #include "rtl/format.h"
+#include "rtl/os_error.h"
 #include "rtl/utf8.h"
 
 namespace rtl {
@@ -18,43 +19,48 @@ Exception::Exception(Text class_name, Text message)
       message_(std::move(message)),
       what_(TextToUtf8(class_name_) + ": " + TextToUtf8(message_)) {}
 
-Text IoErrorMessage(int code) {
+Text IoErrorMessage(IoResult code) {
   switch (code) {
-    case kIoFileNotFound:
+    case IoResult::kFileNotFound:
       return u"Datei nicht gefunden";
-    case kIoPathNotFound:
+    case IoResult::kPathNotFound:
       return u"Ungültiger Dateiname";
-    case kIoTooManyOpenFiles:
+    case IoResult::kTooManyOpenFiles:
       return u"Zu viele geöffnete Dateien";
-    case kIoAccessDenied:
+    case IoResult::kAccessDenied:
       return u"Dateizugriff verweigert";
-    case kIoReadPastEnd:
+    case IoResult::kReadPastEnd:
       return u"Versuch hinter dem Dateiende zu lesen";
-    case kIoDiskWrite:
+    case IoResult::kDiskWrite:
       return u"Zu wenig Speicherplatz";
-    case kIoInvalidNumber:
+    case IoResult::kInvalidNumber:
       return u"Ungültige numerische Eingabe";
     default:
-      return Format(u"E/A-Fehler %d", {code});
+      return Format(u"E/A-Fehler %d", {static_cast<int32_t>(code)});
   }
 }
 
-EInOutError::EInOutError(int code, Text reason)
-    : Exception(u"EInOutError", IoErrorMessage(code)), code_(code) {
+Text IoErrorMessage(const IoFailure& failure) {
+  if (failure.code != IoResult::kSystemError) return IoErrorMessage(failure.code);
+  return Format(u"E/A-Fehler %d (%s)", {failure.os_error, SystemErrorText(failure.os_error)});
+}
+
+EInOutError::EInOutError(IoFailure failure, Text reason)
+    : Exception(u"EInOutError", IoErrorMessage(failure)), failure_(failure) {
   SetReason(std::move(reason));
 }
 
 EOutOfMemory::EOutOfMemory() : Exception(u"EOutOfMemory", u"Zu wenig Arbeitsspeicher") {}
 
-EFOpenError::EFOpenError(TextView file_name, int code, Text reason)
+EFOpenError::EFOpenError(TextView file_name, IoFailure failure, Text reason)
     : Exception(u"EFOpenError", Format(u"Datei \"%s\" kann nicht geöffnet werden. %s",
-                                       {Text(file_name), IoErrorMessage(code)})) {
+                                       {Text(file_name), IoErrorMessage(failure)})) {
   SetReason(std::move(reason));
 }
 
-EFCreateError::EFCreateError(TextView file_name, int code, Text reason)
+EFCreateError::EFCreateError(TextView file_name, IoFailure failure, Text reason)
     : Exception(u"EFCreateError", Format(u"Datei \"%s\" kann nicht erstellt werden. %s",
-                                         {Text(file_name), IoErrorMessage(code)})) {
+                                         {Text(file_name), IoErrorMessage(failure)})) {
   SetReason(std::move(reason));
 }
 

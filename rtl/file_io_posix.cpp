@@ -50,15 +50,15 @@ std::string ReadWholeFile(TextView file_name, FileIdentity* identity) {
   Descriptor fd(::open(native.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     const int error = errno;
-    throw EFOpenError(file_name, IoResultFromOsError(error), SystemErrorText(error));
+    throw EFOpenError(file_name, IoFailureOf(error), SystemErrorText(error));
   }
   struct stat info;
   if (::fstat(fd.get(), &info) != 0) {
     const int error = errno;
-    throw EInOutError(IoResultFromOsError(error), SystemErrorText(error));
+    throw EInOutError(IoFailureOf(error), SystemErrorText(error));
   }
   if (S_ISDIR(info.st_mode)) {
-    throw EFOpenError(file_name, kIoAccessDenied, SystemErrorText(EISDIR));
+    throw EFOpenError(file_name, IoResult::kAccessDenied, SystemErrorText(EISDIR));
   }
   if (identity != nullptr) {
     *identity =
@@ -67,7 +67,7 @@ std::string ReadWholeFile(TextView file_name, FileIdentity* identity) {
   std::string bytes;
   if (S_ISREG(info.st_mode)) {
     if (static_cast<uint64_t>(info.st_size) > kMaxFileSize) {
-      throw EInOutError(kIoTooLarge, kTooLargeReason);
+      throw EInOutError(IoResult::kTooLarge, kTooLargeReason);
     }
     bytes.reserve(static_cast<size_t>(info.st_size));
   }
@@ -87,11 +87,11 @@ void ReadDescriptorToEnd(int fd, std::string& bytes) {
         continue;
       }
       const int error = errno;
-      throw EInOutError(IoResultFromOsError(error), SystemErrorText(error));
+      throw EInOutError(IoFailureOf(error), SystemErrorText(error));
     }
     if (n == 0) break;
     if (bytes.size() + static_cast<size_t>(n) > kMaxFileSize) {
-      throw EInOutError(kIoTooLarge, kTooLargeReason);
+      throw EInOutError(IoResult::kTooLarge, kTooLargeReason);
     }
     bytes.append(chunk, static_cast<size_t>(n));
   }

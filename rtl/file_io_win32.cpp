@@ -3,6 +3,8 @@
 // console's control events wait while the save has a file half written.
 // rand_s: the temporary file's unpredictable name.
 #define _CRT_RAND_S
+#include "rtl/file_io_win32.h"
+
 #include <stdlib.h>
 #include <windows.h>
 
@@ -62,12 +64,12 @@ std::wstring LongPathForm(const std::wstring& full_path) {
 std::wstring OpenableName(TextView file_name) { return WideName(OpenableNameOf(file_name)); }
 
 [[noreturn]] void ThrowOpenError(TextView file_name, DWORD error) {
-  throw EFOpenError(file_name, IoResultFromOsError(static_cast<int>(error)),
+  throw EFOpenError(file_name, IoFailureOf(static_cast<int>(error)),
                     SystemErrorText(static_cast<int>(error)));
 }
 
 [[noreturn]] void ThrowCreateError(TextView file_name, DWORD error) {
-  throw EFCreateError(file_name, IoResultFromOsError(static_cast<int>(error)),
+  throw EFCreateError(file_name, IoFailureOf(static_cast<int>(error)),
                       SystemErrorText(static_cast<int>(error)));
 }
 
@@ -87,7 +89,7 @@ std::string ReadWholeFile(TextView file_name, FileIdentity* /*identity*/) {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.get(), &size)) throw LastIoError();
     if (static_cast<uint64_t>(size.QuadPart) > kMaxFileSize) {
-      throw EInOutError(kIoTooLarge, kTooLargeReason);
+      throw EInOutError(IoResult::kTooLarge, kTooLargeReason);
     }
     bytes.reserve(static_cast<size_t>(size.QuadPart));
   }
@@ -100,22 +102,19 @@ std::string ReadWholeFile(TextView file_name, FileIdentity* /*identity*/) {
       throw LastIoError();
     }
     if (n == 0) break;
-    if (bytes.size() + n > kMaxFileSize) throw EInOutError(kIoTooLarge, kTooLargeReason);
+    if (bytes.size() + n > kMaxFileSize) throw EInOutError(IoResult::kTooLarge, kTooLargeReason);
     bytes.append(chunk, n);
   }
   return bytes;
 }
 
-namespace {
-
-// Writes every byte to the handle; false with the system's last error on failure.
-bool WriteAll(HANDLE file, std::string_view bytes) {
+bool WriteAll(HANDLE handle, std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const size_t rest = bytes.size() - done;
     const DWORD chunk = rest > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(rest);
     DWORD n = 0;
-    if (!WriteFile(file, bytes.data() + done, chunk, &n, nullptr)) return false;
+    if (!WriteFile(handle, bytes.data() + done, chunk, &n, nullptr)) return false;
     if (n == 0) {
       SetLastError(ERROR_WRITE_FAULT);  // no progress
       return false;
@@ -124,6 +123,8 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
   }
   return true;
 }
+
+namespace {
 
 // What the result's full path leads to, and how it is written.
 struct Target {
@@ -398,7 +399,7 @@ void WriteWholeFile(TextView file_name, std::string_view bytes, const FileIdenti
       if (ReplaceWhole(file_name, target, bytes, held)) return;
       break;
     case Target::Kind::ReadOnly:
-      throw EFCreateError(file_name, kIoAccessDenied, kReadOnlyReason);
+      throw EFCreateError(file_name, IoResult::kAccessDenied, kReadOnlyReason);
     case Target::Kind::Other:
       break;
   }

@@ -177,7 +177,7 @@ TEST_F(FileIoWin32, TheNullDeviceIsWrittenAndReadDirectly) {
 // does not.
 TEST(OsErrorWin32, ReasonsAreWords) {
   const EInOutError full = SystemIoError(ERROR_DISK_FULL);
-  EXPECT_EQ(kIoDiskFull, full.Code());
+  EXPECT_EQ(IoResult::kDiskFull, full.Code());
   EXPECT_FALSE(full.Reason().empty());
   EXPECT_EQ(Text::npos, full.Reason().find_first_of(u"0123456789\r\n"))
       << TextToUtf8(full.Reason());

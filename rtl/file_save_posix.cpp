@@ -32,11 +32,11 @@ namespace {
 Text Reason(int os_error) { return SystemErrorText(os_error); }
 
 [[noreturn]] void FailWriting(int os_error) {
-  throw EInOutError(IoResultFromOsError(os_error), Reason(os_error));
+  throw EInOutError(IoFailureOf(os_error), Reason(os_error));
 }
 
 [[noreturn]] void FailOpening(TextView file_name, int os_error) {
-  throw EFCreateError(file_name, IoResultFromOsError(os_error), Reason(os_error));
+  throw EFCreateError(file_name, IoFailureOf(os_error), Reason(os_error));
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -552,7 +552,7 @@ void WriteWholeFile(TextView file_name, std::string_view bytes, const FileIdenti
   if (::fstat(out.get(), &info) != 0) FailWriting(errno);
   if (read.known && static_cast<uint64_t>(info.st_dev) == read.device &&
       static_cast<uint64_t>(info.st_ino) == read.file) {
-    throw EFCreateError(file_name, kIoAccessDenied, SameAsTheList());
+    throw EFCreateError(file_name, IoResult::kAccessDenied, SameAsTheList());
   }
   if (created) {
     // Written under the same guard as a temporary file: a failure or a terminating signal

@@ -22,12 +22,12 @@ TEST(Format, RejectsWhatTheProgramNeverUses) {
 }
 
 TEST(IoErrorMessage, GermanTextsAndTheGenericForm) {
-  EXPECT_EQ(u"Datei nicht gefunden", IoErrorMessage(2));
-  EXPECT_EQ(u"Zu viele geöffnete Dateien", IoErrorMessage(4));
-  EXPECT_EQ(u"E/A-Fehler 105", IoErrorMessage(105));
-  EXPECT_EQ(u"E/A-Fehler 109", IoErrorMessage(109));
-  EXPECT_EQ(u"EInOutError", EInOutError(5).ClassName());
-  EXPECT_EQ(u"Dateizugriff verweigert", EInOutError(5).Message());
+  EXPECT_EQ(u"Datei nicht gefunden", IoErrorMessage(IoResult::kFileNotFound));
+  EXPECT_EQ(u"Zu viele geöffnete Dateien", IoErrorMessage(IoResult::kTooManyOpenFiles));
+  EXPECT_EQ(u"E/A-Fehler 105", IoErrorMessage(IoResult::kNotOpenForOutput));
+  EXPECT_EQ(u"E/A-Fehler 109", IoErrorMessage(IoResult::kBrokenPipe));
+  EXPECT_EQ(u"EInOutError", EInOutError(IoResult::kAccessDenied).ClassName());
+  EXPECT_EQ(u"Dateizugriff verweigert", EInOutError(IoResult::kAccessDenied).Message());
 }
 
 }  // namespace

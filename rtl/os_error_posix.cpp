@@ -7,28 +7,29 @@
 
 namespace rtl {
 
-int IoResultFromOsError(int os_error) {
+IoFailure IoFailureOf(int os_error) {
   switch (os_error) {
     case ENOENT:
-      return kIoFileNotFound;
+      return IoResult::kFileNotFound;
     case ENOTDIR:
-      return kIoPathNotFound;
+      return IoResult::kPathNotFound;
     case EMFILE:
     case ENFILE:
-      return kIoTooManyOpenFiles;
+      return IoResult::kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
-      return kIoAccessDenied;
+      return IoResult::kAccessDenied;
     case ENOSPC:
     case EDQUOT:
-      return kIoDiskFull;
+    case EFBIG:
+      return IoResult::kDiskFull;
     case EPIPE:
-      return kIoBrokenPipe;
+      return IoResult::kBrokenPipe;
     case EBADF:
-      return kIoNotOpenForOutput;
+      return IoResult::kNotOpenForOutput;
     default:
-      return os_error;
+      return IoFailure(IoResult::kSystemError, os_error);
   }
 }
 

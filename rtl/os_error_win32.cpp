@@ -6,7 +6,7 @@ namespace rtl {
 
 // The I/O results are the system's own error codes (2 file not found, 5 access denied,
 // 112 disk full, 109 broken pipe, ...), so they pass through unchanged.
-int IoResultFromOsError(int os_error) { return os_error; }
+IoFailure IoFailureOf(int os_error) { return IoFailure(static_cast<IoResult>(os_error), os_error); }
 
 Text SystemErrorText(int os_error) {
   wchar_t* buffer = nullptr;
@@ -28,7 +28,7 @@ Text SystemErrorText(int os_error) {
 
 EInOutError SystemIoError(DWORD code) {
   const int os_error = static_cast<int>(code);
-  return EInOutError(IoResultFromOsError(os_error), SystemErrorText(os_error));
+  return EInOutError(IoFailureOf(os_error), SystemErrorText(os_error));
 }
 
 EInOutError LastIoError() { return SystemIoError(GetLastError()); }

@@ -1,5 +1,7 @@
 #include "rtl/signals_posix.h"
 
+#include <cerrno>
+
 namespace rtl::signals {
 namespace {
 
@@ -22,6 +24,73 @@ bool IgnoredNow(int signal_number) {
   return ::sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
+// The reactions installed, and the dispositions they replaced. Written only with the
+// signals of `blocked` blocked, read by the handlers.
+Reactions g_reactions;
+
+struct Installed {
+  Handlers ending;
+  Handlers stop;
+  Handlers continuing;
+  Handlers resize;
+};
+
+Installed& TheInstalled() {
+  static Installed installed;
+  return installed;
+}
+
+struct sigaction HandlerAction(void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = SA_RESTART;
+  action.sa_mask = g_reactions.blocked;
+  return action;
+}
+
+void OnEnding(int signal_number) {
+  const int saved_errno = errno;
+  g_reactions.ending(signal_number);
+  // Blocked while the handler runs, the raised signal takes its default effect as soon
+  // as the handler returns.
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+  errno = saved_errno;
+}
+
+void OnStop(int /*signal_number*/) {
+  const int saved_errno = errno;
+  g_reactions.stopping();
+  ::signal(SIGTSTP, SIG_DFL);
+  ::raise(SIGTSTP);
+  sigset_t stop;
+  sigset_t previous;
+  ::sigemptyset(&stop);
+  ::sigaddset(&stop, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &stop, &previous);  // the process stops here
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+  const struct sigaction action = HandlerAction(OnStop);
+  ::sigaction(SIGTSTP, &action, nullptr);
+  g_reactions.continued();
+  errno = saved_errno;
+}
+
+void OnContinue(int /*signal_number*/) {
+  const int saved_errno = errno;
+  g_reactions.continued();
+  errno = saved_errno;
+}
+
+void OnResize(int /*signal_number*/) {
+  const int saved_errno = errno;
+  g_reactions.resized();
+  errno = saved_errno;
+}
+
+constexpr int kStop[] = {SIGTSTP};
+constexpr int kContinue[] = {SIGCONT};
+constexpr int kResize[] = {SIGWINCH};
+
 }  // namespace
 
 void NoteStartupDispositions() {
@@ -30,6 +99,11 @@ void NoteStartupDispositions() {
     if (IgnoredNow(s)) ::sigaddset(&g_ignored_at_start, s);
   }
   g_noted = true;
+}
+
+void IgnoreWriteSignals() {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 std::span<const int> Terminating() { return kTerminating; }
@@ -82,6 +156,34 @@ void Handlers::Uninstall() {
     const Entry& entry = entries_[static_cast<size_t>(count_)];
     ::sigaction(entry.signal_number, &entry.previous, nullptr);
   }
+}
+
+void InstallReactions(const Reactions& reactions) {
+  sigset_t previous;
+  ::sigprocmask(SIG_BLOCK, &reactions.blocked, &previous);
+  g_reactions = reactions;
+  Installed& h = TheInstalled();
+  h.ending.Uninstall();
+  h.ending.Install(kTerminating, HandlerAction(OnEnding));
+  h.ending.Install(kFaults, HandlerAction(OnEnding));
+  h.stop.Uninstall();
+  h.stop.Install(kStop, HandlerAction(OnStop));
+  h.continuing.Uninstall();
+  h.continuing.Install(kContinue, HandlerAction(OnContinue));
+  h.resize.Uninstall();
+  h.resize.Install(kResize, HandlerAction(OnResize));
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void UninstallReactions() {
+  sigset_t previous;
+  ::sigprocmask(SIG_BLOCK, &g_reactions.blocked, &previous);
+  Installed& h = TheInstalled();
+  h.ending.Uninstall();
+  h.stop.Uninstall();
+  h.continuing.Uninstall();
+  h.resize.Uninstall();
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 }  // namespace rtl::signals

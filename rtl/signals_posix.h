@@ -14,6 +14,11 @@ namespace rtl::signals {
 // program sets any disposition of its own.
 void NoteStartupDispositions();
 
+// Ignores SIGPIPE and SIGXFSZ, so that a closed pipe and a file-size limit (ulimit -f) make
+// a write fail (EPIPE, EFBIG) and are reported, instead of ending the process in the
+// middle of a save. Called once at start-up, after NoteStartupDispositions.
+void IgnoreWriteSignals();
+
 // The asynchronous signals whose default action ends the process. SIGPIPE and SIGXFSZ are
 // not among them: the program ignores both, so that a broken pipe and a file-size limit
 // are reported as failed writes.
@@ -45,6 +50,26 @@ class BlockTerminating {
   sigset_t blocked_;
   sigset_t previous_;
 };
+
+// What the terminal's record does when a signal comes. Each reaction runs inside a handler
+// with `blocked` blocked (one at a time) and must be async-signal-safe; errno is kept.
+struct Reactions {
+  // Before a terminating signal or a fault takes its default effect (the process ends).
+  void (*ending)(int signal_number) = nullptr;
+  // Before the process stops for SIGTSTP (Ctrl+Z).
+  void (*stopping)() = nullptr;
+  // After the process continued: SIGCONT, and the return from a stop.
+  void (*continued)() = nullptr;
+  // SIGWINCH: the window's size changed.
+  void (*resized)() = nullptr;
+  sigset_t blocked{};
+};
+
+// Installs the reactions for the terminating signals, the faults, SIGTSTP, SIGCONT and
+// SIGWINCH, each only where the caller did not ignore the signal; installing again
+// replaces them. UninstallReactions puts the previous dispositions back.
+void InstallReactions(const Reactions& reactions);
+void UninstallReactions();
 
 // Handlers installed for a list of signals, each only where the caller did not ignore it;
 // Uninstall (or the destructor) puts the previous dispositions back.

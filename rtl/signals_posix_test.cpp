@@ -72,6 +72,12 @@ TEST(Signals, PipeAndFileSizeAreNoTerminatingSignals) {
     EXPECT_NE(SIGXFSZ, s);
     EXPECT_NE(SIGSEGV, s);
   }
+  // They are ignored instead, so that the write fails and is reported.
+  const Disposition pipe(SIGPIPE, SIG_DFL);
+  const Disposition file_size(SIGXFSZ, SIG_DFL);
+  rtl::signals::IgnoreWriteSignals();
+  EXPECT_TRUE(rtl::signals::Ignored(SIGPIPE));
+  EXPECT_TRUE(rtl::signals::Ignored(SIGXFSZ));
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ bool NamesStandardOutput(TextView name);
 // start-up, before the console module and the output writer look at standard output.
 void DivertConsoleToStandardError();
 
-// Reads standard input to its end. Raises EInOutError when reading fails or the text
+// Reads standard input to its end, in the terminal modes the caller chose (the console's
+// line input while a list is typed). Raises EInOutError when reading fails or the text
 // reaches 2 GiB (the word list's limit).
 std::string ReadStandardInput();
 

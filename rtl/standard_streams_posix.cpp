@@ -7,7 +7,6 @@
 #include "rtl/file_io_posix.h"
 #include "rtl/os_error.h"
 #include "rtl/standard_streams.h"
-#include "rtl/terminal_record_posix.h"
 
 namespace rtl {
 namespace {
@@ -52,18 +51,15 @@ void DivertConsoleToStandardError() {
 }
 
 std::string ReadStandardInput() {
-  // While the word list is typed on the terminal, it reads lines with echo, so that Ctrl+D
-  // ends the list; the keyboard modes come back afterwards, also when reading fails.
-  const terminal::LineReading line_input;
   std::string bytes;
   ReadDescriptorToEnd(STDIN_FILENO, bytes);
   return bytes;
 }
 
 void WriteResultStream(std::string_view bytes) {
-  if (g_result_fd < 0) throw EInOutError(kIoNotOpenForOutput);
+  if (g_result_fd < 0) throw EInOutError(IoResult::kNotOpenForOutput);
   const int error = WriteDescriptor(g_result_fd, bytes);
-  if (error != 0) throw EInOutError(IoResultFromOsError(error), SystemErrorText(error));
+  if (error != 0) throw EInOutError(IoFailureOf(error), SystemErrorText(error));
 }
 
 }  // namespace rtl

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "rtl/exceptions.h"
+#include "rtl/file_io_win32.h"
 #include "rtl/os_error.h"
 #include "rtl/os_error_win32.h"
 #include "rtl/standard_streams.h"
@@ -102,7 +103,7 @@ std::string ReadStandardInput() {
       throw LastIoError();
     }
     if (n == 0) break;
-    if (bytes.size() + n > kMaxTextSize) throw EInOutError(kIoTooLarge, kTooLargeReason);
+    if (bytes.size() + n > kMaxTextSize) throw EInOutError(IoResult::kTooLarge, kTooLargeReason);
     bytes.append(chunk, n);
   }
   return bytes;
@@ -111,18 +112,10 @@ std::string ReadStandardInput() {
 void WriteResultStream(std::string_view bytes) {
   const HANDLE out = ResultHandle();
   // The system's text for the code 105 speaks of semaphores: the program's own words.
-  if (!Usable(out)) throw EInOutError(kIoNotOpenForOutput, u"Die Standardausgabe ist geschlossen");
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const size_t rest = bytes.size() - done;
-    const DWORD chunk = rest > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(rest);
-    DWORD n = 0;
-    if (!WriteFile(out, bytes.data() + done, chunk, &n, nullptr)) {
-      throw LastIoError();
-    }
-    if (n == 0) throw SystemIoError(ERROR_WRITE_FAULT);  // no progress
-    done += n;
+  if (!Usable(out)) {
+    throw EInOutError(IoResult::kNotOpenForOutput, u"Die Standardausgabe ist geschlossen");
   }
+  if (!WriteAll(out, bytes)) throw LastIoError();
 }
 
 }  // namespace rtl

@@ -14,7 +14,7 @@ struct Writer {
   bool flush_each = false;
   char buffer[kBufferSize];
   size_t fill = 0;
-  int io_result = 0;
+  IoFailure io_result;
 };
 
 Writer& TheWriter() {
@@ -25,7 +25,7 @@ Writer& TheWriter() {
 bool EnsureOpen(Writer& w) {
   if (w.open) return true;
   const StdoutTarget target = OpenStdoutTarget();
-  if (target.io_result != 0) {
+  if (target.io_result.Failed()) {
     // Stays closed, so that the next output tries to open it again.
     w.io_result = target.io_result;
     return false;
@@ -37,8 +37,8 @@ bool EnsureOpen(Writer& w) {
 
 void WriteBuffer(Writer& w) {
   if (w.fill == 0) return;
-  const int r = WriteStdoutTarget(w.buffer, w.fill);
-  if (r != 0) w.io_result = r;
+  const IoFailure r = WriteStdoutTarget(w.buffer, w.fill);
+  if (r.Failed()) w.io_result = r;
   w.fill = 0;
 }
 
@@ -54,15 +54,15 @@ void Append(Writer& w, std::string_view bytes) {
     w.fill = kBufferSize;
     bytes.remove_prefix(room);
     WriteBuffer(w);
-    if (w.io_result != 0) return;  // the rest is dropped
+    if (w.io_result.Failed()) return;  // the rest is dropped
   }
 }
 
 void Check(Writer& w) {
-  if (w.io_result != 0) {
-    const int code = w.io_result;
-    w.io_result = 0;
-    throw EInOutError(code);
+  if (w.io_result.Failed()) {
+    const IoFailure failure = w.io_result;
+    w.io_result = IoFailure();
+    throw EInOutError(failure);
   }
 }
 
@@ -92,18 +92,18 @@ void StdoutFlush() {
   Check(w);
 }
 
-int StdoutFinish() {
+IoFailure StdoutFinish() {
   Writer& w = TheWriter();
   if (w.open) WriteBuffer(w);
-  const int code = w.io_result;
-  w.io_result = 0;
-  return code;
+  const IoFailure failure = w.io_result;
+  w.io_result = IoFailure();
+  return failure;
 }
 
 bool StdoutIsTerminal() {
   Writer& w = TheWriter();
   if (!EnsureOpen(w)) {
-    w.io_result = 0;
+    w.io_result = IoFailure();
     return false;
   }
   return w.flush_each;

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "rtl/exceptions.h"
 #include "rtl/text.h"
 
 namespace rtl {
@@ -21,21 +22,21 @@ void StdoutWriteBytes(std::string_view bytes);
 // after it where both streams go to the same place. Raises like StdoutWrite.
 void StdoutFlush();
 
-// Writes out what is still buffered; called once at program end. Gives 0, or the I/O
-// result when that last write failed (the caller decides how to report it).
-int StdoutFinish();
+// Writes out what is still buffered; called once at program end. Gives how that last
+// write failed, or no failure (the caller decides how to report it).
+IoFailure StdoutFinish();
 
 // True when standard output is a terminal (decided when the writer opens).
 bool StdoutIsTerminal();
 
 // Platform part: the writer's view of descriptor 1.
 struct StdoutTarget {
-  int io_result = 0;      // non-zero: standard output is unusable (105)
+  IoFailure io_result;    // failed: standard output is unusable (105)
   bool terminal = false;  // flush at every write
 };
 StdoutTarget OpenStdoutTarget();
-// Writes all bytes; 0 or the I/O result of the failure.
-int WriteStdoutTarget(const char* data, size_t size);
+// Writes all bytes; gives how that failed, or no failure.
+IoFailure WriteStdoutTarget(const char* data, size_t size);
 // The output code page's conversion for the target.
 std::string EncodeForStdout(TextView text, bool terminal);
 

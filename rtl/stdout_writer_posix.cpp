@@ -14,16 +14,16 @@ namespace rtl {
 StdoutTarget OpenStdoutTarget() {
   StdoutTarget target;
   if (::fcntl(STDOUT_FILENO, F_GETFD) < 0) {
-    target.io_result = kIoNotOpenForOutput;
+    target.io_result = IoResult::kNotOpenForOutput;
     return target;
   }
   target.terminal = ::isatty(STDOUT_FILENO) == 1;
   return target;
 }
 
-int WriteStdoutTarget(const char* data, size_t size) {
+IoFailure WriteStdoutTarget(const char* data, size_t size) {
   const int error = WriteDescriptor(STDOUT_FILENO, std::string_view(data, size));
-  return error == 0 ? 0 : IoResultFromOsError(error);
+  return error == 0 ? IoFailure() : IoFailureOf(error);
 }
 
 // The terminal's code page and the process code page are the same codeset here.

@@ -3,6 +3,7 @@
 #include "rtl/codepage.h"
 #include "rtl/codepage_win32.h"
 #include "rtl/exceptions.h"
+#include "rtl/file_io_win32.h"
 #include "rtl/os_error.h"
 #include "rtl/stdout_writer.h"
 
@@ -20,7 +21,7 @@ StdoutTarget OpenStdoutTarget() {
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   const DWORD type = GetFileType(out);
   if (type == FILE_TYPE_UNKNOWN) {
-    target.io_result = kIoNotOpenForOutput;
+    target.io_result = IoResult::kNotOpenForOutput;
     return target;
   }
   target.terminal = type == FILE_TYPE_CHAR;
@@ -33,18 +34,9 @@ StdoutTarget OpenStdoutTarget() {
   return target;
 }
 
-int WriteStdoutTarget(const char* data, size_t size) {
-  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  size_t done = 0;
-  while (done < size) {
-    DWORD n = 0;
-    if (!WriteFile(out, data + done, static_cast<DWORD>(size - done), &n, nullptr)) {
-      return IoResultFromOsError(static_cast<int>(GetLastError()));
-    }
-    if (n == 0) return kIoWriteFault;  // no progress
-    done += n;
-  }
-  return 0;
+IoFailure WriteStdoutTarget(const char* data, size_t size) {
+  if (WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), std::string_view(data, size))) return IoFailure();
+  return IoFailureOf(static_cast<int>(GetLastError()));
 }
 
 std::string EncodeForStdout(TextView text, bool terminal) {

@@ -10,7 +10,8 @@ namespace rtl {
 
 // Sets the user's default locale, takes the code page and the collation from it, keeps
 // the arguments (decoded from the code page; on Windows cut from the raw command line,
-// argc and argv unused) and ignores SIGPIPE, so that a closed pipe is a failed write.
+// argc and argv unused) and, on POSIX, has the signal module ignore SIGPIPE and SIGXFSZ,
+// so that a closed pipe and a file-size limit are failed writes.
 // Called once, first thing in main.
 void SystemStart(int argc, char** argv);
 

@@ -4,7 +4,6 @@
 
 #include <climits>
 #include <clocale>
-#include <csignal>
 #include <string>
 
 #include "rtl/codepage.h"
@@ -37,10 +36,7 @@ void SystemStart(int argc, char** argv) {
   InitCollation();
   // Before the program sets any disposition of its own: what the caller ignores stays so.
   signals::NoteStartupDispositions();
-  std::signal(SIGPIPE, SIG_IGN);
-  // A file-size limit (ulimit -f) makes a write fail with EFBIG, reported like a full
-  // disk, instead of killing the process in the middle of a save.
-  std::signal(SIGXFSZ, SIG_IGN);
+  signals::IgnoreWriteSignals();
   Argv0() = argc > 0 && argv[0] ? argv[0] : "";
   Arguments().clear();
   for (int k = 1; k < argc; ++k) Arguments().push_back(DecodeFileName(argv[k]));

@@ -915,6 +915,34 @@ tty_result_into_pipe() {
   expect_pager_takes_a_key
 }
 
+tty_typed_list_into_pipe_terminated() {
+  # The list typed on a terminal whose keys the program leaves alone (the result goes into
+  # a pipe) and which reads single keys without echo: the terminal reads lines with echo
+  # while the list is typed, and a SIGTERM meanwhile gives it its own modes back.
+  cat >"$W/pane.sh" <<PANE
+cd "$W"
+stty -icanon -echo
+stty -g > before
+(sh -c 'echo \$\$ > pid; exec "\$@"' run env LC_ALL=C.UTF-8 "$BIN" - -; echo \$? > status) |
+  cat > result
+stty -g > after
+PANE
+  start_terminal
+  wait_screen '^Lade Indatei "-"\.\.\.'
+  local all
+  all=$(stty -F "$PANE_TTY" -a)
+  echo "$all" | grep -Eq '(^| )icanon( |$)' || fail "no line input while typing: $all"
+  echo "$all" | grep -Eq '(^| )echo( |$)' || fail "no echo while typing: $all"
+  type_bytes 4b 61 74 65 72 0d
+  wait_screen 'Kater$' 30
+  kill -TERM "$(cat "$W/pid")"
+  wait_file "$W/status"
+  [ "$(cat "$W/status")" = 143 ] || fail "exit status $(cat "$W/status"), expected 143"
+  wait_file "$W/after"
+  [ "$(cat "$W/before")" = "$(cat "$W/after")" ] ||
+    fail "modes before $(cat "$W/before"), after $(cat "$W/after")"
+}
+
 tty_typed_list_stopped_and_continued() {
   # The list typed on the terminal (Indatei "-"): Ctrl+Z and fg while it is typed leave
   # the terminal reading lines with echo, so the typing shows and Ctrl+D ends the list.

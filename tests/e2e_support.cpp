@@ -136,6 +136,16 @@ RunResult Run(const RunOptions& options) {
     size.ws_col = 80;
     ::ioctl(master, TIOCSWINSZ, &size);
   }
+  int hung_up_slave = -1;
+  if (options.hung_up_stdout) {
+    const int other_side = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (other_side < 0 || ::grantpt(other_side) != 0 || ::unlockpt(other_side) != 0) {
+      throw std::runtime_error("no pseudo-terminal");
+    }
+    hung_up_slave = ::open(::ptsname(other_side), O_RDWR | O_NOCTTY);
+    ::close(other_side);
+    if (hung_up_slave < 0) throw std::runtime_error("no pseudo-terminal");
+  }
   int stdin_pipe[2];
   if (::pipe(stdin_pipe) != 0) throw std::runtime_error("pipe");
   int out_pipe[2] = {-1, -1};
@@ -191,6 +201,9 @@ RunResult Run(const RunOptions& options) {
     ::close(err);
     if (options.close_stdout) {
       ::close(1);
+    } else if (options.hung_up_stdout) {
+      ::dup2(hung_up_slave, 1);
+      ::close(hung_up_slave);
     } else if (options.terminal_stdio) {
       ::dup2(slave, 1);
     } else if (stdout_pipe) {
@@ -221,6 +234,7 @@ RunResult Run(const RunOptions& options) {
   }
   ::close(stdin_pipe[0]);
   if (stdout_pipe) ::close(out_pipe[1]);
+  if (hung_up_slave >= 0) ::close(hung_up_slave);
   if (!options.stdin_text.empty()) {
     const ssize_t ignored =
         ::write(stdin_pipe[1], options.stdin_text.data(), options.stdin_text.size());

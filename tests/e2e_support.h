@@ -17,9 +17,12 @@ namespace e2e {
 
 struct RunOptions {
   std::vector<std::string> args;
-  std::string cwd;                   // empty: the current folder
-  std::string stdout_path;           // empty: a capture file; else opened for writing
-  bool close_stdout = false;         // run with descriptor 1 closed
+  std::string cwd;            // empty: the current folder
+  std::string stdout_path;    // empty: a capture file; else opened for writing
+  bool close_stdout = false;  // run with descriptor 1 closed
+  // Standard output is a pseudo-terminal whose other side has been closed, as after a
+  // terminal window went away: every write to it fails with EIO.
+  bool hung_up_stdout = false;
   bool controlling_terminal = true;  // give the child a pty as /dev/tty (beep observed)
   std::vector<std::string> env = {"LC_ALL=C.UTF-8"};
   std::string stdin_text;  // fed through a pipe

@@ -312,6 +312,11 @@ TEST(FailureTable, UnwritableStandardOutputEndsWithStatusOne) {
       {"full device",
        {.stdout_path = "/dev/full"},
        "Laufzeitfehler: EInOutError: E/A-Fehler 112\n"},
+      // EIO has no code of its own: its number, with the system's words, never the
+      // designed 5 ("Dateizugriff verweigert").
+      {"hung-up terminal",
+       {.hung_up_stdout = true},
+       "Laufzeitfehler: EInOutError: E/A-Fehler 5 (Input/output error)\n"},
   };
   for (Case& c : cases) {
     TempDir dir;

@@ -9,8 +9,8 @@
 //                    (NoteAnswerPending): read away with the program's modes still in effect.
 //   line end         where the cursor goes before the shell gets the terminal (NoteLineEnd).
 //
-// Restored in one place, Restore() in the .cpp: at exit, when a terminating signal ends the
-// process, before a stop (Ctrl+Z), and by ReleaseKeyboard at the console's normal end. A
+// Restored in one place (RestoreAll in the .cpp): by Restore() at the console's normal end
+// and at exit, when a terminating signal ends the process, and before a stop (Ctrl+Z). A
 // fault (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) restores without waiting for a cursor
 // answer. The signals, their dispositions and the handler installation are the signal
 // module's (rtl/signals_posix.h); a signal the caller ignores stays ignored.
@@ -21,7 +21,13 @@
 
 #include <string_view>
 
-namespace rtl::terminal {
+namespace qv::terminal::record {
+
+// Puts back everything the record says the program changed: a pending cursor answer is
+// read away first (up to its time, with the program's modes still in effect), then the
+// cursor goes to the noted line end, the found keyboard modes come back (when the program's
+// are still in effect) and autowrap is switched on again. The keyboard stays taken.
+void Restore();
 
 // Non-canonical input without echo, Enter as CR; signal keys on or off.
 termios KeyModes(const termios& found, bool signal_keys);
@@ -61,8 +67,6 @@ void NoteLineEnd(std::string_view sequence);
 void NoteAnswerPending(int wait_ms);
 void NoteAnswerArrived();
 bool AnswerPending();
-// Waits out a pending answer now (up to its time) and drops what it read on the way.
-void AwaitPendingAnswer();
 
 // Counts the events after which the screen may have moved under a line the program wrote:
 // a changed window size (SIGWINCH) and a continue after a stop (SIGCONT).
@@ -84,15 +88,19 @@ class Guard {
   sigset_t previous_;
 };
 
-// Handlers for the terminating signals and faults (restore, then the default effect),
-// SIGTSTP (restore, stop), SIGCONT (apply again) and SIGWINCH (counted), and the restore at
-// exit(). Uninstall puts the previous handlers back.
+// The record's reactions, installed through the signal module: to the terminating signals
+// and faults (restore, then the default effect), SIGTSTP (restore, stop), SIGCONT (apply
+// again) and SIGWINCH (counted); and the restore at exit(). Uninstall puts the previous
+// handlers back.
 void InstallHandlers();
 void UninstallHandlers();
 
-// While it lives, the keyboard reads lines with echo, when standard input is the keyboard
-// the program took; a stop and a continue meanwhile restore and apply these. Standard input
-// on a terminal the program did not take is switched (and switched back) directly.
+// While it lives, standard input on a terminal reads lines with echo. The modes are the
+// record's: a stop and a continue meanwhile restore and apply them, and a terminating
+// signal restores the found ones. When standard input is the keyboard the program took,
+// its modes change for the while; on a terminal the program did not take (the keys are
+// left to a program reading the result from a pipe), the terminal is taken for the while,
+// only when it does not read lines with echo already, with the handlers installed.
 class LineReading {
  public:
   LineReading();
@@ -103,7 +111,8 @@ class LineReading {
  private:
   termios previous_{};
   bool through_record_ = false;
-  bool changed_directly_ = false;
+  bool taken_here_ = false;
+  bool handlers_here_ = false;
 };
 
-}  // namespace rtl::terminal
+}  // namespace qv::terminal::record

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace rtl {
+namespace qv::terminal {
 
 struct CursorReport {
   size_t start = 0;
@@ -39,4 +39,4 @@ inline bool FindCursorReport(std::string_view bytes, size_t from, CursorReport& 
   return false;
 }
 
-}  // namespace rtl
+}  // namespace qv::terminal

@@ -1,5 +1,5 @@
 // The one signal-safe record of what the program changed on its terminal, and its restore.
-#include "rtl/terminal_record_posix.h"
+#include "lib/terminal_record_posix.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "rtl/cursor_report.h"
+#include "lib/cursor_report.h"
 #include "rtl/signals_posix.h"
 
-namespace rtl::terminal {
+namespace qv::terminal::record {
 namespace {
 
 // The record: written only inside a Guard (the signals blocked), read by the handlers.
@@ -39,20 +39,7 @@ struct Record {
 
 Record g_record;
 
-// The handlers' own bookkeeping (changed only with the handlers being installed).
-struct Installed {
-  rtl::signals::Handlers terminating;
-  rtl::signals::Handlers stop;
-  rtl::signals::Handlers continuing;
-  rtl::signals::Handlers resize;
-};
-
-Installed& Handlers() {
-  static Installed installed;
-  return installed;
-}
-
-// The handlers use only what follows up to the handlers themselves, and FindCursorReport
+// The reactions to signals use only what follows up to them, and FindCursorReport
 // (rtl/cursor_report.h): all async-signal-safe.
 
 bool SameModes(const termios& a, const termios& b) {
@@ -138,7 +125,7 @@ void AwaitAnswer() {
 
 // The one restore: everything the record says the program changed goes back. After a fault
 // the process must end at once: a late cursor answer is not waited for.
-void Restore(bool await_answer) {
+void RestoreAll(bool await_answer) {
   Record& r = g_record;
   if (await_answer) {
     AwaitAnswer();
@@ -166,16 +153,6 @@ bool IsFault(int signal_number) {
   return false;
 }
 
-void OnTerminatingSignal(int signal_number) {
-  const int saved_errno = errno;
-  Restore(!IsFault(signal_number));
-  // Blocked while the handler runs, the raised signal takes its default effect as soon
-  // as the handler returns.
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
-  errno = saved_errno;
-}
-
 sigset_t GuardedSignals() {
   sigset_t set;
   ::sigemptyset(&set);
@@ -190,54 +167,29 @@ sigset_t GuardedSignals() {
   return set;
 }
 
-struct sigaction HandlerAction(void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  action.sa_flags = SA_RESTART;
-  action.sa_mask = GuardedSignals();  // one handler at a time
-  return action;
-}
+// The reactions to signals, which the signal module installs (InstallHandlers).
+void OnEnding(int signal_number) { RestoreAll(!IsFault(signal_number)); }
 
-void OnStop(int /*signal_number*/) {
-  const int saved_errno = errno;
-  Restore(true);
-  ::signal(SIGTSTP, SIG_DFL);
-  ::raise(SIGTSTP);
-  sigset_t stop;
-  sigset_t previous;
-  ::sigemptyset(&stop);
-  ::sigaddset(&stop, SIGTSTP);
-  ::sigprocmask(SIG_UNBLOCK, &stop, &previous);  // the process stops here
-  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-  const struct sigaction action = HandlerAction(OnStop);
-  ::sigaction(SIGTSTP, &action, nullptr);
-  // The modes of whoever reads now: single keys, or lines while the list is typed.
-  if (g_record.guarding) Apply();
-  CountScreenChange();
-  errno = saved_errno;
-}
+void OnStopping() { RestoreAll(true); }
 
-void OnContinue(int /*signal_number*/) {
-  const int saved_errno = errno;
+void OnContinued() {
   CountScreenChange();
   // The modes may have changed while the program was stopped (a shell sets its own, and
-  // SIGSTOP gave no chance to restore): apply ours again, unless in the background.
+  // SIGSTOP gave no chance to restore): the modes of whoever reads now (single keys, or
+  // lines while the list is typed) are applied again, unless in the background.
   if (g_record.guarding) Apply();
-  errno = saved_errno;
 }
 
-void OnResize(int /*signal_number*/) { CountScreenChange(); }
+void OnResized() { CountScreenChange(); }
 
-void RestoreAtExit() {
-  Guard block;
-  Restore(true);
-}
-
-constexpr int kStop[] = {SIGTSTP};
-constexpr int kContinue[] = {SIGCONT};
-constexpr int kResize[] = {SIGWINCH};
+void RestoreAtExit() { Restore(); }
 
 }  // namespace
+
+void Restore() {
+  Guard block;
+  RestoreAll(true);
+}
 
 Guard::Guard() {
   const sigset_t set = GuardedSignals();
@@ -336,38 +288,26 @@ void NoteAnswerArrived() {
 
 bool AnswerPending() { return g_record.answer_pending != 0; }
 
-void AwaitPendingAnswer() {
-  Guard block;
-  AwaitAnswer();
-}
-
 unsigned ScreenChanges() { return static_cast<unsigned>(g_record.screen_changes); }
 
 void InstallHandlers() {
   Guard block;
   static bool exit_hook = false;
   if (!exit_hook) exit_hook = std::atexit(RestoreAtExit) == 0;
-  Installed& h = Handlers();
-  h.terminating.Uninstall();
-  h.terminating.Install(rtl::signals::Terminating(), HandlerAction(OnTerminatingSignal));
-  h.terminating.Install(rtl::signals::Faults(), HandlerAction(OnTerminatingSignal));
-  h.stop.Uninstall();
-  h.stop.Install(kStop, HandlerAction(OnStop));
-  h.continuing.Uninstall();
-  h.continuing.Install(kContinue, HandlerAction(OnContinue));
-  h.resize.Uninstall();
-  h.resize.Install(kResize, HandlerAction(OnResize));
+  rtl::signals::Reactions reactions;
+  reactions.ending = OnEnding;
+  reactions.stopping = OnStopping;
+  reactions.continued = OnContinued;
+  reactions.resized = OnResized;
+  reactions.blocked = GuardedSignals();  // one handler at a time
+  rtl::signals::InstallReactions(reactions);
   g_record.guarding = 1;
 }
 
 void UninstallHandlers() {
   Guard block;
   g_record.guarding = 0;
-  Installed& h = Handlers();
-  h.terminating.Uninstall();
-  h.stop.Uninstall();
-  h.continuing.Uninstall();
-  h.resize.Uninstall();
+  rtl::signals::UninstallReactions();
 }
 
 LineReading::LineReading() {
@@ -377,17 +317,24 @@ LineReading::LineReading() {
     through_record_ = true;
     return;
   }
-  // A terminal the program did not take: the modes found are switched only when they do
-  // not read lines with echo already.
-  if (::tcgetattr(STDIN_FILENO, &previous_) != 0) return;
-  if ((previous_.c_lflag & ICANON) != 0 && (previous_.c_lflag & ECHO) != 0) return;
-  const termios lines = LineModes(previous_);
-  changed_directly_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &lines) == 0;
+  // A terminal the program did not take: switched only when it does not read lines with
+  // echo already.
+  termios found{};
+  if (::tcgetattr(STDIN_FILENO, &found) != 0) return;
+  if ((found.c_lflag & ICANON) != 0 && (found.c_lflag & ECHO) != 0) return;
+  TakeKeyboard(STDIN_FILENO, found, LineModes(found));
+  taken_here_ = true;
+  if (!g_record.guarding) {
+    InstallHandlers();
+    handlers_here_ = true;
+  }
+  ApplyModes();
 }
 
 LineReading::~LineReading() {
   if (through_record_) SetModes(previous_);
-  if (changed_directly_) ::tcsetattr(STDIN_FILENO, TCSANOW, &previous_);
+  if (taken_here_) ReleaseKeyboard();
+  if (handlers_here_) UninstallHandlers();
 }
 
-}  // namespace rtl::terminal
+}  // namespace qv::terminal::record

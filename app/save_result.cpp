@@ -1,0 +1,61 @@
+#include "app/save_result.h"
+
+#include <exception>
+#include <string>
+
+#include "app/file_step_report.h"
+#include "lib/qv_konsole.h"
+#include "rtl/codepage.h"
+#include "rtl/diagnostics.h"
+#include "rtl/format.h"
+#include "rtl/standard_streams.h"
+#include "rtl/text_file.h"
+
+namespace lautdreher {
+
+using qv::WriteLine;
+using rtl::Format;
+using rtl::Text;
+
+bool SaveOutputFile(const Text& output_file_name, const rtl::StringList& lines,
+                    ResultEncoding encoding, const rtl::FileIdentity& loaded_file,
+                    ResultDestination destination) {
+  const bool plain = encoding == ResultEncoding::kToolText;
+  const bool to_standard_output = destination == ResultDestination::kStandardOutput;
+  qv::WriteText(Format(u"Speichere Outdatei \"%s\"...", {output_file_name}));
+  int32_t substituted = 0;
+  try {
+    // The plain result holds only the pair lines, so a run without pairs gives an empty
+    // one; the designed result is written only when the list holds a line.
+    if (plain || lines.Count() > 0) {
+      const std::string bytes =
+          plain ? rtl::EncodePlainTextBytes(lines, substituted) : rtl::EncodeTextBytes(lines);
+      if (to_standard_output) {
+        rtl::WriteResultStream(bytes);
+      } else {
+        rtl::WriteWholeFile(output_file_name, bytes, loaded_file);
+      }
+    }
+  } catch (const std::exception& error) {
+    ReportFailure(u"Es trat ein Fehler beim Speichern der Outdatei \"%s\" auf!", output_file_name);
+    ReportReason(u"Outdatei", output_file_name, ReasonOf(error));
+    return false;
+  }
+  WriteLine(u"OK.");
+  if (const Text device = DeviceBehindFileName(output_file_name);
+      !to_standard_output && !device.empty()) {
+    rtl::WriteDiagnostic(Format(
+        u"Warnung: Windows schreibt die Outdatei \"%s\" auf das Ger\u00E4t %s, nicht in eine "
+        u"Datei.",
+        {output_file_name, device}));
+  }
+  if (substituted > 0) {
+    rtl::WriteDiagnostic(rtl::Format(
+        u"Warnung: %d Zeichen sind im Zeichensatz %s nicht darstellbar und wurden in der "
+        u"Outdatei ersetzt.",
+        {substituted, rtl::ToolTextEncodingName()}));
+  }
+  return true;
+}
+
+}  // namespace lautdreher
