@@ -76,7 +76,7 @@ TEST(ShowHelp, WritesTheFourteenLines) {
       u"enthalten. Anschlie\u00DFend werden die Vokale vertauscht und das neue Wort wird in",
       u"der Liste gesucht. Alle gefundenen W\u00F6rter werden in die Outdatei gespeichert.",
       u"",
-      u"Syntax: " + program + u" <Indatei> <Outdatei> [/?|/H]",
+      u"Syntax: " + program + u" [/A] [/T] <Indatei> <Outdatei> [/?|/H]",
       u"",
       u"Indatei     =  Einzulesende Datei mit W\u00F6rtern.",
       u"Outdatei    =  Zu erstellende Datei mit \u00FCbereinstimmenden W\u00F6rtern.",

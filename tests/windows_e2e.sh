@@ -468,7 +468,7 @@ help='Findet in einer Liste alle Wörter, welche genau zwei unterschiedliche Vok
 enthalten. Anschließend werden die Vokale vertauscht und das neue Wort wird in
 der Liste gesucht. Alle gefundenen Wörter werden in die Outdatei gespeichert.
 
-Syntax: lautdreher.exe <Indatei> <Outdatei> [/?|/H]
+Syntax: lautdreher.exe [/A] [/T] <Indatei> <Outdatei> [/?|/H]
 
 Indatei     =  Einzulesende Datei mit Wörtern.
 Outdatei    =  Zu erstellende Datei mit übereinstimmenden Wörtern.
