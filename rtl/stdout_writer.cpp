@@ -15,6 +15,8 @@ struct Writer {
   char buffer[kBufferSize];
   size_t fill = 0;
   IoFailure io_result;
+  bool reader_gone = false;  // everything written from now on is dropped
+  bool gone_to_raise = false;
 };
 
 Writer& TheWriter() {
@@ -37,8 +39,15 @@ bool EnsureOpen(Writer& w) {
 
 void WriteBuffer(Writer& w) {
   if (w.fill == 0) return;
-  const IoFailure r = WriteStdoutTarget(w.buffer, w.fill);
-  if (r.Failed()) w.io_result = r;
+  if (!w.reader_gone) {
+    const IoFailure r = WriteStdoutTarget(w.buffer, w.fill);
+    if (r.Failed() && MeansReaderGone(r)) {
+      w.reader_gone = true;
+      w.gone_to_raise = true;
+    } else if (r.Failed()) {
+      w.io_result = r;
+    }
+  }
   w.fill = 0;
 }
 
@@ -54,11 +63,16 @@ void Append(Writer& w, std::string_view bytes) {
     w.fill = kBufferSize;
     bytes.remove_prefix(room);
     WriteBuffer(w);
-    if (w.io_result.Failed()) return;  // the rest is dropped
+    if (w.io_result.Failed() || w.reader_gone) return;  // the rest is dropped
   }
 }
 
 void Check(Writer& w) {
+  if (w.gone_to_raise) {
+    // Once: a later write (a destructor closing a line while the run unwinds) is dropped.
+    w.gone_to_raise = false;
+    throw StandardOutputGone();
+  }
   if (w.io_result.Failed()) {
     const IoFailure failure = w.io_result;
     w.io_result = IoFailure();
@@ -99,6 +113,18 @@ IoFailure StdoutFinish() {
   w.io_result = IoFailure();
   return failure;
 }
+
+void ReaderOfStandardOutputGone() {
+  Writer& w = TheWriter();
+  // The console (then on standard error) still shows what was written before.
+  if (w.open) WriteBuffer(w);
+  w.reader_gone = true;
+  w.gone_to_raise = false;
+  w.fill = 0;
+  throw StandardOutputGone();
+}
+
+bool StandardOutputReaderGone() { return TheWriter().reader_gone; }
 
 bool StdoutIsTerminal() {
   Writer& w = TheWriter();

@@ -1,12 +1,15 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <string_view>
 
 #include "rtl/codepage.h"
+#include "rtl/diagnostics.h"
 #include "rtl/exceptions.h"
 #include "rtl/file_io_posix.h"
 #include "rtl/os_error.h"
+#include "rtl/signals_posix.h"
 #include "rtl/stdout_writer.h"
 
 namespace rtl {
@@ -24,6 +27,15 @@ StdoutTarget OpenStdoutTarget() {
 IoFailure WriteStdoutTarget(const char* data, size_t size) {
   const int error = WriteDescriptor(STDOUT_FILENO, std::string_view(data, size));
   return error == 0 ? IoFailure() : IoFailureOf(error);
+}
+
+bool MeansReaderGone(const IoFailure& failure) { return failure.code == IoResult::kBrokenPipe; }
+
+int EndForGoneReader() {
+  signals::EndByBrokenPipe();
+  // The caller ignores SIGPIPE: it reads the status and this line instead.
+  WriteDiagnostic(u"Standardausgabe geschlossen (Daten\u00FCbergabe unterbrochen)");
+  return 1;
 }
 
 // The terminal's code page and the process code page are the same codeset here.

@@ -2,6 +2,7 @@
 
 #include "rtl/codepage.h"
 #include "rtl/codepage_win32.h"
+#include "rtl/diagnostics.h"
 #include "rtl/exceptions.h"
 #include "rtl/file_io_win32.h"
 #include "rtl/os_error.h"
@@ -37,6 +38,18 @@ StdoutTarget OpenStdoutTarget() {
 IoFailure WriteStdoutTarget(const char* data, size_t size) {
   if (WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), std::string_view(data, size))) return IoFailure();
   return IoFailureOf(static_cast<int>(GetLastError()));
+}
+
+// ERROR_BROKEN_PIPE, ERROR_NO_DATA ("the pipe is being closed") and
+// ERROR_PIPE_NOT_CONNECTED: the reader of the pipe is gone.
+bool MeansReaderGone(const IoFailure& failure) {
+  return failure.os_error == ERROR_BROKEN_PIPE || failure.os_error == ERROR_NO_DATA ||
+         failure.os_error == ERROR_PIPE_NOT_CONNECTED;
+}
+
+int EndForGoneReader() {
+  WriteDiagnostic(u"Standardausgabe geschlossen (Daten\u00FCbergabe unterbrochen)");
+  return 1;
 }
 
 std::string EncodeForStdout(TextView text, bool terminal) {
