@@ -519,7 +519,7 @@ command_line_case relative-forward-slash "${help}Der Parameter \"/W.txt\" existi
 " sub/w.txt w.out
 command_line_case input-missing 'Die Indatei "fehlt.txt" existiert nicht!
 ' fehlt.txt w.out
-command_line_case folder-as-input 'Die Indatei "sub" existiert nicht!
+command_line_case folder-as-input 'Die Indatei "sub" ist ein Ordner!
 ' sub w.out
 command_line_case same-name-other-case 'In- und Outdatei dürfen nicht denselben Namen haben!
 ' w.txt .\\W.TXT
