@@ -115,7 +115,7 @@ void ShowHelp(bool beep, HelpConsole& console) {
       u"der Liste gesucht. Alle gefundenen W\u00F6rter werden in die Outdatei gespeichert.");
   page.HelpLine(u"");
   page.HelpLine(Format(u"Syntax: %s [%s] [%s] <Indatei> <Outdatei> [%s|%s]",
-                         {program, u"/A", u"/T", u"/?", u"/H"}));
+                       {program, u"/A", u"/T", u"/?", u"/H"}));
   page.HelpLine(u"");
   page.HelpLine(Format(u"%s     =  Einzulesende Datei mit W\u00F6rtern.", {u"Indatei"}));
   page.HelpLine(Format(u"%s    =  Zu erstellende Datei mit \u00FCbereinstimmenden W\u00F6rtern.",

@@ -110,9 +110,10 @@ Text KindWarning(rtl::FileKind kind, const Text& file_name) {
   return Format(u"Die Indatei \"%s\" ist komprimiert (%s): erst entpacken.",
                 {file_name, Text(KindName(kind))});
 #else
-  return Format(u"Die Indatei \"%s\" ist komprimiert (%s): erst entpacken, z. B. %s %s | "
-                u"lautdreher - aus.txt",
-                {file_name, Text(KindName(kind)), Text(UnpackCommand(kind)), ShellWord(file_name)});
+  return Format(
+      u"Die Indatei \"%s\" ist komprimiert (%s): erst entpacken, z. B. %s %s | "
+      u"lautdreher - aus.txt",
+      {file_name, Text(KindName(kind)), Text(UnpackCommand(kind)), ShellWord(file_name)});
 #endif
 }
 

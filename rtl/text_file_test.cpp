@@ -281,12 +281,19 @@ TEST(TextFile, KindByFirstBytes) {
     FileKind kind;
   } cases[] = {
       {"\x1F\x8B\x08", FileKind::kGzip},
-      {"BZh9" "1AY&SY", FileKind::kBzip2},
-      {std::string("\xFD" "7zXZ\0", 6), FileKind::kXz},
+      {"BZh9"
+       "1AY&SY",
+       FileKind::kBzip2},
+      {std::string("\xFD"
+                   "7zXZ\0",
+                   6),
+       FileKind::kXz},
       {"\x28\xB5\x2F\xFD", FileKind::kZstd},
       {"PK\x03\x04", FileKind::kZip},
       {"PK\x05\x06", FileKind::kZip},
-      {"\x7F" "ELF\x02", FileKind::kElf},
+      {"\x7F"
+       "ELF\x02",
+       FileKind::kElf},
       {pe, FileKind::kPe},
       {"", FileKind::kText},
       {"\x1F", FileKind::kText},
@@ -296,7 +303,9 @@ TEST(TextFile, KindByFirstBytes) {
       {"MZ\nMaZe\n", FileKind::kText},
       {pe_elsewhere, FileKind::kText},
       {"MZ" + std::string(0x3A, 'x') + "\xFF\xFF\xFF\xFF", FileKind::kText},
-      {"\xEF\xBB\xBF" "Rabe\n", FileKind::kText},
+      {"\xEF\xBB\xBF"
+       "Rabe\n",
+       FileKind::kText},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(static_cast<int>(c.kind), static_cast<int>(KindByFirstBytes(c.bytes))) << c.bytes;

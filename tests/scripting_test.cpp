@@ -383,8 +383,11 @@ TEST(Warnings, ListsInAnotherEncodingAreNamed) {
       {"zstd list", "\x28\xB5\x2F\xFD\nTabu\nTuba\n", "C.UTF-8", "Analysiert: 3 | Gefunden: 1",
        "lautdreher: Die Indatei \"w.txt\" ist komprimiert (zstd): erst entpacken, z. B. zstdcat "
        "w.txt | lautdreher - aus.txt\n"},
-      {"ELF program", std::string("\x7F" "ELF\x02\x01\x01\0\0\0Tabu\n", 15), "C.UTF-8",
-       "Analysiert: 1 | Gefunden: 0",
+      {"ELF program",
+       std::string("\x7F"
+                   "ELF\x02\x01\x01\0\0\0Tabu\n",
+                   15),
+       "C.UTF-8", "Analysiert: 1 | Gefunden: 0",
        "lautdreher: Die Indatei \"w.txt\" ist ein Programm, keine Wortliste.\n"},
       {"UTF-16 without mark", std::string("T\0a\0b\0u\0\n\0T\0u\0b\0a\0\n\0", 20), "C.UTF-8",
        "Analysiert: 0 | Gefunden: 0",
