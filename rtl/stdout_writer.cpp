@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "rtl/diagnostics.h"
 #include "rtl/exceptions.h"
 
 namespace rtl {
@@ -17,6 +18,7 @@ struct Writer {
   IoFailure io_result;
   bool reader_gone = false;  // everything written from now on is dropped
   bool gone_to_raise = false;
+  bool line_open = false;  // the last text written did not end its line
 };
 
 Writer& TheWriter() {
@@ -84,6 +86,7 @@ void Check(Writer& w) {
 
 void StdoutWrite(TextView text) {
   Writer& w = TheWriter();
+  if (!text.empty() && !w.reader_gone) w.line_open = text.back() != u'\n';
   if (EnsureOpen(w)) {
     Append(w, EncodeForStdout(text, w.flush_each));
     if (w.flush_each) WriteBuffer(w);
@@ -125,6 +128,13 @@ void ReaderOfStandardOutputGone() {
 }
 
 bool StandardOutputReaderGone() { return TheWriter().reader_gone; }
+
+void ReportGoneReader() {
+  // Where standard error shows the console (the result went to standard output), the
+  // line starts below the console's last line, which may have been left open.
+  if (TheWriter().line_open && StandardErrorShowsConsole()) WriteStderrBytes("\r\n");
+  WriteDiagnostic(u"Standardausgabe geschlossen (Daten\u00FCbergabe unterbrochen)");
+}
 
 bool StdoutIsTerminal() {
   Writer& w = TheWriter();

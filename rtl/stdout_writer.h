@@ -48,6 +48,8 @@ bool StandardOutputReaderGone();
 // "Standardausgabe geschlossen (Datenübergabe unterbrochen)" on standard error and gives
 // the exit status 1.
 int EndForGoneReader();
+// Its report: that line, below the console's last line where both share standard error.
+void ReportGoneReader();
 
 // Platform part: the writer's view of descriptor 1.
 struct StdoutTarget {

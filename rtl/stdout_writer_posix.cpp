@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "rtl/codepage.h"
-#include "rtl/diagnostics.h"
 #include "rtl/exceptions.h"
 #include "rtl/file_io_posix.h"
 #include "rtl/os_error.h"
@@ -34,7 +33,7 @@ bool MeansReaderGone(const IoFailure& failure) { return failure.code == IoResult
 int EndForGoneReader() {
   signals::EndByBrokenPipe();
   // The caller ignores SIGPIPE: it reads the status and this line instead.
-  WriteDiagnostic(u"Standardausgabe geschlossen (Daten\u00FCbergabe unterbrochen)");
+  ReportGoneReader();
   return 1;
 }
 

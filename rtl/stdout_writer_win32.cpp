@@ -2,7 +2,6 @@
 
 #include "rtl/codepage.h"
 #include "rtl/codepage_win32.h"
-#include "rtl/diagnostics.h"
 #include "rtl/exceptions.h"
 #include "rtl/file_io_win32.h"
 #include "rtl/os_error.h"
@@ -48,7 +47,7 @@ bool MeansReaderGone(const IoFailure& failure) {
 }
 
 int EndForGoneReader() {
-  WriteDiagnostic(u"Standardausgabe geschlossen (Daten\u00FCbergabe unterbrochen)");
+  ReportGoneReader();
   return 1;
 }
 

@@ -389,7 +389,8 @@ TEST(FailureTable, ResultIntoHeadEndsLikeAFilter) {
                              .stdout_reader = {"head", "-1"},
                              .ignore_sigpipe = ignored});
     const std::string saving = "Speichere Outdatei \"-\"...";
-    const std::string line = ignored ? "lautdreher: Standardausgabe geschlossen "
+    // Where the caller ignores SIGPIPE, its line stands below the console's open line.
+    const std::string line = ignored ? "\r\nlautdreher: Standardausgabe geschlossen "
                                        "(Daten\u00fcbergabe unterbrochen)\n"
                                      : "";
     EXPECT_EQ(ignored ? 1 : 128 + SIGPIPE, r.exit_status) << ignored;
