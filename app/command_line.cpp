@@ -69,13 +69,17 @@ class HelpPage {
 // the same file reached another way (a link, a hard link, a second path, one of the
 // standard streams). Writing there would destroy the word list. Standard input and
 // standard output ("-" "-") are two streams.
-bool WritesWhereItReads(const Text& input, const Text& output, bool input_is_stream,
-                        bool output_is_stream) {
-  if (input_is_stream && output_is_stream) return false;
-  if (input_is_stream) return rtl::NamesStandardInput(output);
-  if (output_is_stream) return rtl::NamesStandardOutput(input);
-  return rtl::OrdinalCompare(rtl::ExpandFileName(output), rtl::ExpandFileName(input)) == 0 ||
-         rtl::SameFile(input, output);
+rtl::NameClash WritesWhereItReads(const Text& input, const Text& output, bool input_is_stream,
+                                  bool output_is_stream) {
+  using rtl::NameClash;
+  if (input_is_stream && output_is_stream) return NameClash::kNone;
+  if (input_is_stream) {
+    return rtl::NamesStandardInput(output) ? rtl::ClashOfOneFile() : NameClash::kNone;
+  }
+  if (output_is_stream) {
+    return rtl::NamesStandardOutput(input) ? rtl::ClashOfOneFile() : NameClash::kNone;
+  }
+  return rtl::ClashOfNames(input, output);
 }
 
 // A refusal: the console's line, and the same on standard error for a script whose
@@ -110,7 +114,8 @@ void ShowHelp(bool beep, HelpConsole& console) {
   page.HelpLine(
       u"der Liste gesucht. Alle gefundenen W\u00F6rter werden in die Outdatei gespeichert.");
   page.HelpLine(u"");
-  page.HelpLine(Format(u"Syntax: %s <Indatei> <Outdatei> [%s|%s]", {program, u"/?", u"/H"}));
+  page.HelpLine(Format(u"Syntax: %s [%s] [%s] <Indatei> <Outdatei> [%s|%s]",
+                       {program, u"/A", u"/T", u"/?", u"/H"}));
   page.HelpLine(u"");
   page.HelpLine(Format(u"%s     =  Einzulesende Datei mit W\u00F6rtern.", {u"Indatei"}));
   page.HelpLine(Format(u"%s    =  Zu erstellende Datei mit \u00FCbereinstimmenden W\u00F6rtern.",
@@ -152,12 +157,21 @@ CheckOutcome CheckCommandLine(const CommandRequest& request) {
 
   // Standard input has no name to test and no size before it is read to its end.
   if (!input_is_stream && !rtl::FileExists(input)) {
-    RefuseInput(Format(u"Die Indatei \"%s\" existiert nicht!", {input}));
+    RefuseInput(Format(rtl::EntryKindOf(input) == rtl::EntryKind::Directory
+                           ? u"Die Indatei \"%s\" ist ein Ordner!"
+                           : u"Die Indatei \"%s\" existiert nicht!",
+                       {input}));
     return CheckOutcome::kRefused;
   }
-  if (WritesWhereItReads(input, output, input_is_stream, output_is_stream)) {
-    RefuseInput(u"In- und Outdatei d\u00FCrfen nicht denselben Namen haben!");
-    return CheckOutcome::kRefused;
+  switch (WritesWhereItReads(input, output, input_is_stream, output_is_stream)) {
+    case rtl::NameClash::kSameName:
+      RefuseInput(u"In- und Outdatei d\u00FCrfen nicht denselben Namen haben!");
+      return CheckOutcome::kRefused;
+    case rtl::NameClash::kSameFile:
+      RefuseInput(u"In- und Outdatei d\u00FCrfen nicht dieselbe Datei sein!");
+      return CheckOutcome::kRefused;
+    case rtl::NameClash::kNone:
+      break;
   }
   // A size of -1 (the file vanished meanwhile) is not "empty": the load step reports it.
   if (!input_is_stream && qv::FileSizeByName(input) == 0) {

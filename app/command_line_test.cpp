@@ -76,7 +76,7 @@ TEST(ShowHelp, WritesTheFourteenLines) {
       u"enthalten. Anschlie\u00DFend werden die Vokale vertauscht und das neue Wort wird in",
       u"der Liste gesucht. Alle gefundenen W\u00F6rter werden in die Outdatei gespeichert.",
       u"",
-      u"Syntax: " + program + u" <Indatei> <Outdatei> [/?|/H]",
+      u"Syntax: " + program + u" [/A] [/T] <Indatei> <Outdatei> [/?|/H]",
       u"",
       u"Indatei     =  Einzulesende Datei mit W\u00F6rtern.",
       u"Outdatei    =  Zu erstellende Datei mit \u00FCbereinstimmenden W\u00F6rtern.",
@@ -114,7 +114,7 @@ TEST(LineRows, CountsTheRowsAConsoleWrapsALineInto) {
 }
 
 TEST(ShowHelp, PagesByScreenRows) {
-  // The help lines are 76, 78, 77, 0, 47, 0, 46, 66, 33, 54, 70, 0, 40 and 0 characters
+  // The help lines are 76, 78, 77, 0, 57, 0, 46, 66, 33, 54, 70, 0, 40 and 0 characters
   // long (the program's name as long as "lautdreher"; on Windows with ".exe"); a page is
   // what fits into the window's height, counted in the rows the lines wrap into.
   struct Case {
@@ -138,9 +138,10 @@ TEST(ShowHelp, PagesByScreenRows) {
        "prompt 10 prompt 11 prompt 12 prompt 13 prompt 14 "},
       {true, 4, false, "1 2 3 4 5 6 7 8 9 10 11 12 13 14 "},
       {true, 10, true, "beep 1 2 3 4 5 6 7 8 9 10 11 12 13 14 "},
-      // Lines wider than the window take two rows, on both consoles alike.
-      {false, 10, false, "1 prompt 2 3 4 5 6 prompt 7 8 9 10 11 prompt 12 13 14 ", 60},
-      {false, 10, false, "1 prompt 2 3 4 5 6 prompt 7 8 9 10 11 prompt 12 13 14 ", 60, true},
+      // Lines wider than the window take two rows, on both consoles alike (62 columns
+      // hold the syntax line with either program name).
+      {false, 10, false, "1 prompt 2 3 4 5 6 prompt 7 8 9 10 11 prompt 12 13 14 ", 62},
+      {false, 10, false, "1 prompt 2 3 4 5 6 prompt 7 8 9 10 11 prompt 12 13 14 ", 62, true},
       // The first line exactly as wide as the window: one row on a terminal, two on the
       // Windows console.
       {false, 10, false, "1 2 prompt 3 4 5 6 7 8 prompt 9 10 11 12 13 14 ", 76},

@@ -73,8 +73,9 @@ CommandRequest ReadCommandLine(const qv::CommandLineSource& command_line) {
       request.plain_result = true;
       continue;
     }
-    // After /A or /T every other switch is ignored, as is everything after it.
-    if (request.complete_search || request.plain_result) break;
+    // Only the first switch decides; /A and /T before it do not take that away, and after
+    // them no switch is dropped: help, version and an unknown switch decide as they would
+    // in first place.
     const Text& t = item.text;
     if (t == u"/?" || t == u"/H" || t == u"--help" || t == u"-h") {
       request.kind = CommandRequest::Kind::kHelp;

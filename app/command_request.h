@@ -36,8 +36,9 @@ struct CommandRequest {
 // argument that starts with "-" and is not "-" itself is a GNU-style option instead, at its
 // place among the switches. After "--" every non-blank argument is one file argument,
 // trimmed, whatever it starts with. Switches and options count in the order they stand:
-// /A and /T as long as they come first, in either order; the first other one decides
-// only when neither came before it, and it ends the reading of switches.
+// /A and /T wherever they stand before the first other one, in either order; that first
+// other one decides (help, version or an unknown switch, /A and /T before it or not), and
+// it ends the reading of switches.
 CommandRequest ReadCommandLine(const qv::CommandLineSource& command_line);
 
 // Reads the process's command line, before the console module starts. When the result is

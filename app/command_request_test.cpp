@@ -65,10 +65,15 @@ TEST(ReadCommandLine, SwitchesOptionsAndFiles) {
       {{u"/t/a", u"in.txt", u"out.txt"}, Kind::kRun, {u"in.txt", u"out.txt"}, true, true},
       {{u"in.txt", u"out.txt", u"/T"}, Kind::kRun, {u"in.txt", u"out.txt"}, false, true},
       {{u"/T", u"in.txt"}, Kind::kWrongFileCount, {u"in.txt"}, false, true},
-      // After them the first other switch or option is ignored, with all that follows it.
-      {{u"/A", u"/x", u"/T", u"in.txt", u"out.txt"}, Kind::kRun, {u"in.txt", u"out.txt"}, true},
-      {{u"/T", u"--help", u"in.txt", u"out.txt"}, Kind::kRun, {u"in.txt", u"out.txt"}, false, true},
-      {{u"/A", u"-x", u"/T", u"in.txt", u"out.txt"}, Kind::kRun, {u"in.txt", u"out.txt"}, true},
+      // After them no switch or option is dropped: the first other one decides.
+      {{u"/A", u"/x", u"/T", u"in.txt", u"out.txt"}, Kind::kUnknownSwitch, {}, true, false, u"/X"},
+      {{u"/T", u"--help", u"in.txt", u"out.txt"}, Kind::kHelp, {}, false, true},
+      {{u"/A", u"/T", u"/h"}, Kind::kHelp, {}, true, true},
+      {{u"/A", u"/?", u"/x"}, Kind::kHelp, {}, true},
+      {{u"/A", u"-x", u"/T", u"in.txt", u"out.txt"}, Kind::kUnknownSwitch, {}, true, false, u"-x"},
+      {{u"/T", u"-V", u"in.txt", u"out.txt"}, Kind::kVersion, {}, false, true},
+      {{u"/A", u"in.txt", u"out.txt", u"--version"}, Kind::kVersion, {}, true},
+      {{u"/a/x", u"in.txt", u"out.txt"}, Kind::kUnknownSwitch, {}, true, false, u"/X"},
       {{u"/x", u"/A"}, Kind::kUnknownSwitch, {}, false, false, u"/X"},
       // "--" ends the options: every later argument is one file name, trimmed.
       {{u"--", u"-A", u"out.txt"}, Kind::kRun, {u"-A", u"out.txt"}},
@@ -95,7 +100,8 @@ TEST(ReadCommandLine, SwitchesOptionsAndFiles) {
 }
 
 // Without options and "--" the reading gives what TParamClass gives for the whole command
-// line: the same file arguments in the same order, and the first switch decides as before.
+// line: the same file arguments in the same order, and the first switch other than /A and
+// /T decides.
 TEST(ReadCommandLine, AgreesWithTParamClassWithoutOptions) {
   static const char16_t* const kPieces[] = {u"a", u"b",    u"/", u"|", u" ", u"?",
                                             u"h", u"/tmp", u"x", u"-", u"A", u"t"};
@@ -119,10 +125,25 @@ TEST(ReadCommandLine, AgreesWithTParamClassWithoutOptions) {
     ++compared;
     const CommandRequest r = ReadCommandLine(source);
     const std::string label = Label(arguments);
-    const Text first = params.Parameter(1);
+    // The deciding switch, and the /A and /T before it.
+    Text first;
+    bool complete = false;
+    bool plain = false;
+    for (int32_t k = 1; k <= params.ParameterCount() && first.empty(); ++k) {
+      const Text p = params.Parameter(k);
+      if (p == u"/A") {
+        complete = true;
+      } else if (p == u"/T") {
+        plain = true;
+      } else {
+        first = p;
+      }
+    }
+    EXPECT_EQ(complete, r.complete_search) << label;
+    EXPECT_EQ(plain, r.plain_result) << label;
     if (first == u"/?" || first == u"/H") {
       EXPECT_EQ(static_cast<int>(Kind::kHelp), static_cast<int>(r.kind)) << label;
-    } else if (!first.empty() && first != u"/A" && first != u"/T") {
+    } else if (!first.empty()) {
       EXPECT_EQ(static_cast<int>(Kind::kUnknownSwitch), static_cast<int>(r.kind)) << label;
       EXPECT_EQ(rtl::TextToUtf8(first), rtl::TextToUtf8(r.unknown)) << label;
     } else {
@@ -130,13 +151,6 @@ TEST(ReadCommandLine, AgreesWithTParamClassWithoutOptions) {
                 static_cast<int>(r.kind))
           << label;
       EXPECT_EQ(files, r.files) << label;
-      if (first == u"/T") {
-        EXPECT_TRUE(r.plain_result) << label;
-      } else if (first.empty()) {
-        EXPECT_FALSE(r.complete_search || r.plain_result) << label;
-      } else {  // "/A"
-        EXPECT_TRUE(r.complete_search) << label;
-      }
     }
   }
   EXPECT_GT(compared, 10000);

@@ -1,5 +1,6 @@
 #include "app/load_word_list.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "rtl/codepage.h"
 #include "rtl/diagnostics.h"
 #include "rtl/format.h"
+#include "rtl/text_file.h"
 
 namespace lautdreher {
 
@@ -39,18 +41,92 @@ constexpr TextView kUtf8Warning =
 constexpr TextView kUndecodableWarning =
     u"Warnung: In %s der Indatei \"%s\" stehen Bytefolgen, die in der Kodierung der Locale "
     u"(%s) ung\u00FCltig sind; sie wurden durch Ersatzzeichen ersetzt. Abhilfe: eine Locale "
-    u"mit der Kodierung der Liste setzen (etwa LC_ALL=de_DE.ISO-8859-1) oder die Liste mit "
-    u"Byte-Order-Mark speichern.";
+    u"mit der Kodierung der Liste setzen (etwa LC_ALL=de_DE.ISO-8859-1) oder die Liste als "
+    u"UTF-8 mit Byte-Order-Mark speichern.";
 constexpr TextView kUtf8Warning =
     u"Warnung: Die Indatei \"%s\" sieht nach UTF-8 aus, die Locale verwendet aber %s; "
     u"Umlaute werden falsch gelesen. Abhilfe: eine UTF-8-Locale setzen (etwa "
     u"LC_ALL=de_DE.UTF-8) oder die Liste mit UTF-8-Byte-Order-Mark speichern.";
 #endif
 
+TextView KindName(rtl::FileKind kind) {
+  switch (kind) {
+    case rtl::FileKind::kGzip:
+      return u"gzip";
+    case rtl::FileKind::kBzip2:
+      return u"bzip2";
+    case rtl::FileKind::kXz:
+      return u"xz";
+    case rtl::FileKind::kZstd:
+      return u"zstd";
+    case rtl::FileKind::kZip:
+      return u"zip";
+    default:
+      return u"";
+  }
+}
+
+#ifndef _WIN32
+// The unpacking command of a packed list's example, by the file's kind.
+TextView UnpackCommand(rtl::FileKind kind) {
+  switch (kind) {
+    case rtl::FileKind::kGzip:
+      return u"zcat";
+    case rtl::FileKind::kBzip2:
+      return u"bzcat";
+    case rtl::FileKind::kXz:
+      return u"xzcat";
+    case rtl::FileKind::kZstd:
+      return u"zstdcat";
+    case rtl::FileKind::kZip:
+      return u"unzip -p";
+    default:
+      return u"";
+  }
+}
+
+// The name as one word of a shell command line: as it is when it holds nothing the shell
+// would take apart, else in single quotes.
+Text ShellWord(const Text& name) {
+  const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char16_t c) {
+    return c >= 0x80 || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+           (c >= u'0' && c <= u'9') || TextView(u"._-+,/:@%").find(c) != TextView::npos;
+  });
+  if (plain) return name;
+  Text quoted = u"'";
+  for (const char16_t c : name) quoted += c == u'\'' ? Text(u"'\\''") : Text(1, c);
+  return quoted + u"'";
+}
+
+#endif
+
+// A packed file or a program given as the list: what it is, and for a packed list how it
+// is read instead. Read as text all the same, as any other list.
+Text KindWarning(rtl::FileKind kind, const Text& file_name) {
+  if (kind == rtl::FileKind::kElf || kind == rtl::FileKind::kPe) {
+    return Format(u"Die Indatei \"%s\" ist ein Programm, keine Wortliste.", {file_name});
+  }
+#ifdef _WIN32
+  return Format(u"Die Indatei \"%s\" ist komprimiert (%s): erst entpacken.",
+                {file_name, Text(KindName(kind))});
+#else
+  return Format(
+      u"Die Indatei \"%s\" ist komprimiert (%s): erst entpacken, z. B. %s %s | "
+      u"lautdreher - aus.txt",
+      {file_name, Text(KindName(kind)), Text(UnpackCommand(kind)), ShellWord(file_name)});
+#endif
+}
+
 Text Lines(int64_t count) { return rtl::IntToText(count) + (count == 1 ? u" Zeile" : u" Zeilen"); }
 
 // Warnings about a list that was read, but perhaps not as its writer meant it.
 void WarnAboutList(const rtl::LoadNotes& notes, const Text& file_name, int32_t word_count) {
+  // A packed file or a program is no list in another encoding: the advice about encodings
+  // would mislead.
+  if (notes.kind != rtl::FileKind::kText) {
+    rtl::WriteDiagnostic(KindWarning(notes.kind, file_name));
+    return;
+  }
   if (notes.undecodable_lines > 0 && !notes.looks_utf16) {
     rtl::WriteDiagnostic(Format(kUndecodableWarning,
                                 {Lines(notes.undecodable_lines), file_name, LocaleEncodingName()}));

@@ -35,6 +35,8 @@ int ProcessMain(int argc, char** argv) {
     const lautdreher::CommandRequest request = lautdreher::TakeCommandLine();
     qv::KonsoleStartup();
     status = lautdreher::ProgramBody(request);
+  } catch (const rtl::StandardOutputGone&) {
+    // The reader of standard output went away: the run stops without a report.
   } catch (const rtl::Exception& error) {
     status = DefaultReport(rtl::TextToUtf8(error.ClassName()).c_str(),
                            rtl::TextToUtf8(error.Message()).c_str());
@@ -47,6 +49,9 @@ int ProcessMain(int argc, char** argv) {
   // Output that could not be written out at the end is a failure, whatever the run
   // decided: it may have stopped early, with its own report still in the buffer.
   const rtl::IoFailure final_write = rtl::StdoutFinish();
+  // Whenever the reader went, the save that was under way has been undone, one that had
+  // finished stays; the end is that of any filter whose reader has gone.
+  if (rtl::StandardOutputReaderGone()) return rtl::EndForGoneReader();
   if (final_write.Failed() && !reported) {
     const rtl::EInOutError error(final_write);
     status = DefaultReport("EInOutError", rtl::TextToUtf8(error.Message()).c_str());

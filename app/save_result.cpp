@@ -9,6 +9,7 @@
 #include "rtl/diagnostics.h"
 #include "rtl/format.h"
 #include "rtl/standard_streams.h"
+#include "rtl/stdout_writer.h"
 #include "rtl/text_file.h"
 
 namespace lautdreher {
@@ -23,11 +24,17 @@ bool SaveOutputFile(const Text& output_file_name, const rtl::StringList& lines,
   const bool plain = encoding == ResultEncoding::kToolText;
   const bool to_standard_output = destination == ResultDestination::kStandardOutput;
   qv::WriteText(Format(u"Speichere Outdatei \"%s\"...", {output_file_name}));
+  const bool writes_result = plain || lines.Count() > 0;
+  // On the terminal that shows the console, the result starts on a line of its own.
+  if (to_standard_output && lines.Count() > 0 && rtl::ResultStreamIsTerminal() &&
+      rtl::StdoutIsTerminal()) {
+    WriteLine(u"");
+  }
   int32_t substituted = 0;
   try {
     // The plain result holds only the pair lines, so a run without pairs gives an empty
     // one; the designed result is written only when the list holds a line.
-    if (plain || lines.Count() > 0) {
+    if (writes_result) {
       const std::string bytes =
           plain ? rtl::EncodePlainTextBytes(lines, substituted) : rtl::EncodeTextBytes(lines);
       if (to_standard_output) {

@@ -25,6 +25,20 @@ int64_t FileSize(TextView name);
 // device and inode: a link, a hard link, another path to the same place).
 bool SameFile(TextView a, TextView b);
 
+// What a result name has in common with the word list's name.
+enum class NameClash { kNone, kSameName, kSameFile };
+
+// Whether two names lead to the word list and the result alike. POSIX: full paths equal
+// byte for byte are the same name; two other names of one file (a link, a hard link,
+// another path: the same device and inode) are the same file; names that differ only in
+// case are two files unless they are one. Windows: full paths equal without regard to
+// case, and one file under two names (a hard link, a short 8.3 name), are the same name.
+NameClash ClashOfNames(TextView input, TextView output);
+
+// The clash of a name that leads to the file behind a standard stream: the same file on
+// POSIX, the same name on Windows.
+NameClash ClashOfOneFile();
+
 // The folder a name puts its entry in: the name expanded to a full path, without its
 // last segment ("/" for an entry of the root; a trailing separator ends the last
 // segment, so "sub/" lies in "sub").

@@ -68,6 +68,13 @@ bool SameFile(TextView a, TextView b) {
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+NameClash ClashOfNames(TextView input, TextView output) {
+  if (ExpandFileName(input) == ExpandFileName(output)) return NameClash::kSameName;
+  return SameFile(input, output) ? NameClash::kSameFile : NameClash::kNone;
+}
+
+NameClash ClashOfOneFile() { return NameClash::kSameFile; }
+
 Text ExpandFileName(TextView name) { return ExpandFileName(name, CurrentDirectory()); }
 
 Text FolderOfName(TextView name) {

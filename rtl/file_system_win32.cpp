@@ -99,6 +99,15 @@ bool SameFile(TextView a, TextView b) {
          first.nFileIndexLow == second.nFileIndexLow;
 }
 
+NameClash ClashOfNames(TextView input, TextView output) {
+  return OrdinalCompare(ExpandFileName(input), ExpandFileName(output)) == 0 ||
+                 SameFile(input, output)
+             ? NameClash::kSameName
+             : NameClash::kNone;
+}
+
+NameClash ClashOfOneFile() { return NameClash::kSameName; }
+
 Text CurrentDirectory() {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {

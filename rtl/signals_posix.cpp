@@ -15,6 +15,9 @@ constexpr int kTerminating[] = {
 
 constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
+// The signals the program ignores itself once their start-up disposition is noted.
+constexpr int kWriteSignals[] = {SIGPIPE, SIGXFSZ};
+
 // The signals ignored at start-up; written once, before any handler is installed.
 sigset_t g_ignored_at_start;
 bool g_noted = false;
@@ -98,6 +101,9 @@ void NoteStartupDispositions() {
   for (const int s : kTerminating) {
     if (IgnoredNow(s)) ::sigaddset(&g_ignored_at_start, s);
   }
+  for (const int s : kWriteSignals) {
+    if (IgnoredNow(s)) ::sigaddset(&g_ignored_at_start, s);
+  }
   g_noted = true;
 }
 
@@ -113,6 +119,21 @@ std::span<const int> Faults() { return kFaults; }
 bool Ignored(int signal_number) {
   return (g_noted && ::sigismember(&g_ignored_at_start, signal_number) == 1) ||
          IgnoredNow(signal_number);
+}
+
+bool IgnoredAtStart(int signal_number) {
+  return g_noted ? ::sigismember(&g_ignored_at_start, signal_number) == 1
+                 : IgnoredNow(signal_number);
+}
+
+void EndByBrokenPipe() {
+  if (IgnoredAtStart(SIGPIPE)) return;
+  ::signal(SIGPIPE, SIG_DFL);
+  sigset_t pipe;
+  ::sigemptyset(&pipe);
+  ::sigaddset(&pipe, SIGPIPE);
+  ::sigprocmask(SIG_UNBLOCK, &pipe, nullptr);  // a mask inherited from the caller included
+  ::raise(SIGPIPE);
 }
 
 sigset_t TerminatingSet() {

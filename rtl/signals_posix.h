@@ -31,6 +31,15 @@ std::span<const int> Faults();
 // True when the caller ignored the signal at start-up, or it is ignored now.
 bool Ignored(int signal_number);
 
+// True when the caller ignored the signal at start-up (also SIGPIPE and SIGXFSZ, which the
+// program ignores itself afterwards).
+bool IgnoredAtStart(int signal_number);
+
+// Ends the process by SIGPIPE, as a write into a pipe without reader does in any filter
+// (the shell shows 141), unless the caller ignored SIGPIPE at start-up: then it returns,
+// and the caller reports the closed output itself.
+void EndByBrokenPipe();
+
 // The terminating signals that the caller did not ignore.
 sigset_t TerminatingSet();
 

@@ -21,6 +21,9 @@ bool NamesStandardOutput(TextView name);
 // start-up, before the console module and the output writer look at standard output.
 void DivertConsoleToStandardError();
 
+// True when the result stream is a terminal (a console window on Windows).
+bool ResultStreamIsTerminal();
+
 // Reads standard input to its end, in the terminal modes the caller chose (the console's
 // line input while a list is typed). Raises EInOutError when reading fails or the text
 // reaches 2 GiB (the word list's limit).

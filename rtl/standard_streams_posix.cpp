@@ -2,11 +2,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "rtl/exceptions.h"
 #include "rtl/file_io.h"
 #include "rtl/file_io_posix.h"
 #include "rtl/os_error.h"
 #include "rtl/standard_streams.h"
+#include "rtl/stdout_writer.h"
 
 namespace rtl {
 namespace {
@@ -34,6 +37,8 @@ bool NamesStandardInput(TextView name) { return NamesDescriptor(name, STDIN_FILE
 
 bool NamesStandardOutput(TextView name) { return NamesDescriptor(name, g_result_fd); }
 
+bool ResultStreamIsTerminal() { return g_result_fd >= 0 && ::isatty(g_result_fd) == 1; }
+
 void DivertConsoleToStandardError() {
   // Above 2, so that the copy never becomes one of the standard descriptors itself.
   g_result_fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
@@ -59,6 +64,7 @@ std::string ReadStandardInput() {
 void WriteResultStream(std::string_view bytes) {
   if (g_result_fd < 0) throw EInOutError(IoResult::kNotOpenForOutput);
   const int error = WriteDescriptor(g_result_fd, bytes);
+  if (error == EPIPE) ReaderOfStandardOutputGone();
   if (error != 0) throw EInOutError(IoFailureOf(error), SystemErrorText(error));
 }
 

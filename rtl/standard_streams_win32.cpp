@@ -8,6 +8,7 @@
 #include "rtl/os_error.h"
 #include "rtl/os_error_win32.h"
 #include "rtl/standard_streams.h"
+#include "rtl/stdout_writer.h"
 
 namespace rtl {
 namespace {
@@ -74,6 +75,12 @@ bool NamesStandardInput(TextView name) { return NamesHandle(name, GetStdHandle(S
 
 bool NamesStandardOutput(TextView name) { return NamesHandle(name, ResultHandle()); }
 
+bool ResultStreamIsTerminal() {
+  DWORD mode = 0;
+  const HANDLE out = ResultHandle();
+  return Usable(out) && GetFileType(out) == FILE_TYPE_CHAR && GetConsoleMode(out, &mode) != 0;
+}
+
 void DivertConsoleToStandardError() {
   const HANDLE process = GetCurrentProcess();
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -115,7 +122,11 @@ void WriteResultStream(std::string_view bytes) {
   if (!Usable(out)) {
     throw EInOutError(IoResult::kNotOpenForOutput, u"Die Standardausgabe ist geschlossen");
   }
-  if (!WriteAll(out, bytes)) throw LastIoError();
+  if (!WriteAll(out, bytes)) {
+    const DWORD code = GetLastError();
+    if (MeansReaderGone(IoFailureOf(static_cast<int>(code)))) ReaderOfStandardOutputGone();
+    throw SystemIoError(code);
+  }
 }
 
 }  // namespace rtl

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "rtl/diagnostics.h"
 #include "rtl/exceptions.h"
 
 namespace rtl {
@@ -15,6 +16,9 @@ struct Writer {
   char buffer[kBufferSize];
   size_t fill = 0;
   IoFailure io_result;
+  bool reader_gone = false;  // everything written from now on is dropped
+  bool gone_to_raise = false;
+  bool line_open = false;  // the last text written did not end its line
 };
 
 Writer& TheWriter() {
@@ -37,8 +41,15 @@ bool EnsureOpen(Writer& w) {
 
 void WriteBuffer(Writer& w) {
   if (w.fill == 0) return;
-  const IoFailure r = WriteStdoutTarget(w.buffer, w.fill);
-  if (r.Failed()) w.io_result = r;
+  if (!w.reader_gone) {
+    const IoFailure r = WriteStdoutTarget(w.buffer, w.fill);
+    if (r.Failed() && MeansReaderGone(r)) {
+      w.reader_gone = true;
+      w.gone_to_raise = true;
+    } else if (r.Failed()) {
+      w.io_result = r;
+    }
+  }
   w.fill = 0;
 }
 
@@ -54,11 +65,16 @@ void Append(Writer& w, std::string_view bytes) {
     w.fill = kBufferSize;
     bytes.remove_prefix(room);
     WriteBuffer(w);
-    if (w.io_result.Failed()) return;  // the rest is dropped
+    if (w.io_result.Failed() || w.reader_gone) return;  // the rest is dropped
   }
 }
 
 void Check(Writer& w) {
+  if (w.gone_to_raise) {
+    // Once: a later write (a destructor closing a line while the run unwinds) is dropped.
+    w.gone_to_raise = false;
+    throw StandardOutputGone();
+  }
   if (w.io_result.Failed()) {
     const IoFailure failure = w.io_result;
     w.io_result = IoFailure();
@@ -70,6 +86,7 @@ void Check(Writer& w) {
 
 void StdoutWrite(TextView text) {
   Writer& w = TheWriter();
+  if (!text.empty() && !w.reader_gone) w.line_open = text.back() != u'\n';
   if (EnsureOpen(w)) {
     Append(w, EncodeForStdout(text, w.flush_each));
     if (w.flush_each) WriteBuffer(w);
@@ -98,6 +115,25 @@ IoFailure StdoutFinish() {
   const IoFailure failure = w.io_result;
   w.io_result = IoFailure();
   return failure;
+}
+
+void ReaderOfStandardOutputGone() {
+  Writer& w = TheWriter();
+  // The console (then on standard error) still shows what was written before.
+  if (w.open) WriteBuffer(w);
+  w.reader_gone = true;
+  w.gone_to_raise = false;
+  w.fill = 0;
+  throw StandardOutputGone();
+}
+
+bool StandardOutputReaderGone() { return TheWriter().reader_gone; }
+
+void ReportGoneReader() {
+  // Where standard error shows the console (the result went to standard output), the
+  // line starts below the console's last line, which may have been left open.
+  if (TheWriter().line_open && StandardErrorShowsConsole()) WriteStderrBytes("\r\n");
+  WriteDiagnostic(u"Standardausgabe geschlossen (Daten\u00FCbergabe unterbrochen)");
 }
 
 bool StdoutIsTerminal() {

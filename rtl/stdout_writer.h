@@ -29,6 +29,28 @@ IoFailure StdoutFinish();
 // True when standard output is a terminal (decided when the writer opens).
 bool StdoutIsTerminal();
 
+// Raised once, by the first write that finds the reader of standard output gone (a pipe
+// whose reader has closed it, as `| head` does): the run stops and writes nothing more,
+// like any filter whose reader went away. Not an error of the run, so no handler of the
+// error family catches it or reports it; the entry ends the process (EndForGoneReader).
+struct StandardOutputGone {};
+
+// Notes that the reader of standard output is gone and raises StandardOutputGone; for the
+// result stream ("-"), which writes to the same pipe past the writer. From then on the
+// writer drops everything.
+[[noreturn]] void ReaderOfStandardOutputGone();
+
+// True once a write found the reader of standard output gone.
+bool StandardOutputReaderGone();
+
+// Ends the run whose standard output lost its reader: POSIX ends by SIGPIPE (status 141
+// in the shell) unless the caller ignored SIGPIPE; otherwise, and on Windows, writes
+// "Standardausgabe geschlossen (Datenübergabe unterbrochen)" on standard error and gives
+// the exit status 1.
+int EndForGoneReader();
+// Its report: that line, below the console's last line where both share standard error.
+void ReportGoneReader();
+
 // Platform part: the writer's view of descriptor 1.
 struct StdoutTarget {
   IoFailure io_result;    // failed: standard output is unusable (105)
@@ -37,6 +59,8 @@ struct StdoutTarget {
 StdoutTarget OpenStdoutTarget();
 // Writes all bytes; gives how that failed, or no failure.
 IoFailure WriteStdoutTarget(const char* data, size_t size);
+// True when the failure of a write means that the reader of the pipe has gone.
+bool MeansReaderGone(const IoFailure& failure);
 // The output code page's conversion for the target.
 std::string EncodeForStdout(TextView text, bool terminal);
 

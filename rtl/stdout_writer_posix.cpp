@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <string_view>
@@ -7,6 +8,7 @@
 #include "rtl/exceptions.h"
 #include "rtl/file_io_posix.h"
 #include "rtl/os_error.h"
+#include "rtl/signals_posix.h"
 #include "rtl/stdout_writer.h"
 
 namespace rtl {
@@ -24,6 +26,15 @@ StdoutTarget OpenStdoutTarget() {
 IoFailure WriteStdoutTarget(const char* data, size_t size) {
   const int error = WriteDescriptor(STDOUT_FILENO, std::string_view(data, size));
   return error == 0 ? IoFailure() : IoFailureOf(error);
+}
+
+bool MeansReaderGone(const IoFailure& failure) { return failure.code == IoResult::kBrokenPipe; }
+
+int EndForGoneReader() {
+  signals::EndByBrokenPipe();
+  // The caller ignores SIGPIPE: it reads the status and this line instead.
+  ReportGoneReader();
+  return 1;
 }
 
 // The terminal's code page and the process code page are the same codeset here.

@@ -39,6 +39,18 @@ IoFailure WriteStdoutTarget(const char* data, size_t size) {
   return IoFailureOf(static_cast<int>(GetLastError()));
 }
 
+// ERROR_BROKEN_PIPE, ERROR_NO_DATA ("the pipe is being closed") and
+// ERROR_PIPE_NOT_CONNECTED: the reader of the pipe is gone.
+bool MeansReaderGone(const IoFailure& failure) {
+  return failure.os_error == ERROR_BROKEN_PIPE || failure.os_error == ERROR_NO_DATA ||
+         failure.os_error == ERROR_PIPE_NOT_CONNECTED;
+}
+
+int EndForGoneReader() {
+  ReportGoneReader();
+  return 1;
+}
+
 std::string EncodeForStdout(TextView text, bool terminal) {
   if (!terminal) return EncodeAnsi(text);
   return EncodeCodePage(g_console_code_page, text);

@@ -136,6 +136,33 @@ TextEncoding DecodeToBuffer(std::string_view bytes, UnitBuffer& text, LoadNotes&
 
 }  // namespace
 
+FileKind KindByFirstBytes(std::string_view bytes) {
+  const auto starts = [bytes](std::string_view magic) { return StartsWith(bytes, magic); };
+  using namespace std::string_view_literals;
+  if (starts("\x1F\x8B"sv)) return FileKind::kGzip;
+  if (starts("BZh"sv) && bytes.size() > 3 && bytes[3] >= '1' && bytes[3] <= '9') {
+    return FileKind::kBzip2;
+  }
+  if (starts("\xFD"
+             "7zXZ\0"sv))
+    return FileKind::kXz;
+  if (starts("\x28\xB5\x2F\xFD"sv)) return FileKind::kZstd;
+  if (starts("PK\x03\x04"sv) || starts("PK\x05\x06"sv) || starts("PK\x07\x08"sv)) {
+    return FileKind::kZip;
+  }
+  if (starts("\x7F"
+             "ELF"sv))
+    return FileKind::kElf;
+  if (starts("MZ"sv) && bytes.size() >= 0x40) {
+    const auto byte = [bytes](size_t at) {
+      return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at]));
+    };
+    const uint32_t header = byte(0x3C) | byte(0x3D) << 8 | byte(0x3E) << 16 | byte(0x3F) << 24;
+    if (header <= bytes.size() - 4 && bytes.substr(header, 4) == "PE\0\0"sv) return FileKind::kPe;
+  }
+  return FileKind::kText;
+}
+
 DecodedText DecodeTextBytes(std::string_view bytes) {
   DecodedText result;
   UnitBuffer text;
@@ -270,6 +297,7 @@ namespace {
 LoadNotes LoadBytes(StringList& list, std::string_view bytes) {
   UnitBuffer text;
   LoadNotes notes;
+  notes.kind = KindByFirstBytes(bytes);
   const TextEncoding encoding = DecodeToBuffer(bytes, text, notes);
   list.SetEncoding(encoding);
   // The lines stay where the decoder put them: the entries refer to parts of the text.

@@ -15,7 +15,18 @@
 namespace rtl {
 
 // What decoding noticed about the bytes, for the warnings the load gives.
+// What a file's first bytes say it is, where that is no word list: a packed file or a
+// program.
+enum class FileKind { kText, kGzip, kBzip2, kXz, kZstd, kZip, kElf, kPe };
+
+// The kind by the first bytes: gzip (1F 8B), bzip2 ("BZh" and the block size digit), xz
+// (FD "7zXZ" 00), zstd (28 B5 2F FD), zip ("PK" 03 04, 05 06 or 07 08), ELF (7F "ELF"),
+// PE ("MZ" whose header offset at 0x3C leads to "PE" 00 00); anything else is kText.
+FileKind KindByFirstBytes(std::string_view bytes);
+
 struct LoadNotes {
+  // What the file is by its first bytes (a list read as text either way).
+  FileKind kind = FileKind::kText;
   // Without a mark: lines holding byte sequences that the code page cannot decode.
   int64_t undecodable_lines = 0;
   // The line (from 1) at which a NUL ended the text before the end of the file; 0: none.

@@ -271,5 +271,46 @@ TEST(TextFile, DecodingNotesWhatTheWarningsName) {
   SetAnsiCodePage("UTF-8");
 }
 
+// Packed files and programs by their first bytes; text that merely starts like one is text.
+TEST(TextFile, KindByFirstBytes) {
+  std::string pe = "MZ" + std::string(0x3A, 'x') + std::string("\x40\0\0\0PE\0\0", 8);
+  std::string pe_elsewhere = pe;
+  pe_elsewhere[0x3C] = '\x41';
+  const struct {
+    std::string bytes;
+    FileKind kind;
+  } cases[] = {
+      {"\x1F\x8B\x08", FileKind::kGzip},
+      {"BZh9"
+       "1AY&SY",
+       FileKind::kBzip2},
+      {std::string("\xFD"
+                   "7zXZ\0",
+                   6),
+       FileKind::kXz},
+      {"\x28\xB5\x2F\xFD", FileKind::kZstd},
+      {"PK\x03\x04", FileKind::kZip},
+      {"PK\x05\x06", FileKind::kZip},
+      {"\x7F"
+       "ELF\x02",
+       FileKind::kElf},
+      {pe, FileKind::kPe},
+      {"", FileKind::kText},
+      {"\x1F", FileKind::kText},
+      {"BZh\nBZhx\n", FileKind::kText},
+      {"PKW\nPKZ\n", FileKind::kText},
+      {"ELF\n", FileKind::kText},
+      {"MZ\nMaZe\n", FileKind::kText},
+      {pe_elsewhere, FileKind::kText},
+      {"MZ" + std::string(0x3A, 'x') + "\xFF\xFF\xFF\xFF", FileKind::kText},
+      {"\xEF\xBB\xBF"
+       "Rabe\n",
+       FileKind::kText},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(static_cast<int>(c.kind), static_cast<int>(KindByFirstBytes(c.bytes))) << c.bytes;
+  }
+}
+
 }  // namespace
 }  // namespace rtl

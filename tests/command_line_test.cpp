@@ -56,7 +56,7 @@ const std::string kHelp =
     "enthalten. Anschlie\u00dfend werden die Vokale vertauscht und das neue Wort wird in\r\n"
     "der Liste gesucht. Alle gefundenen W\u00f6rter werden in die Outdatei gespeichert.\r\n"
     "\r\n"
-    "Syntax: lautdreher <Indatei> <Outdatei> [/?|/H]\r\n"
+    "Syntax: lautdreher [/A] [/T] <Indatei> <Outdatei> [/?|/H]\r\n"
     "\r\n"
     "Indatei     =  Einzulesende Datei mit W\u00f6rtern.\r\n"
     "Outdatei    =  Zu erstellende Datei mit \u00fcbereinstimmenden W\u00f6rtern.\r\n"
@@ -68,6 +68,7 @@ const std::string kHelp =
     "\r\n";
 const std::string kWrongCount = kHelp + "Es muss In- und Outdatei angegeben werden!\r\n";
 const std::string kSameName = "In- und Outdatei d\u00fcrfen nicht denselben Namen haben!\r\n";
+const std::string kSameFile = "In- und Outdatei d\u00fcrfen nicht dieselbe Datei sein!\r\n";
 
 TEST(CheckCommandLine, OutcomesOfTheBuiltProgram) {
   struct Case {
@@ -76,6 +77,7 @@ TEST(CheckCommandLine, OutcomesOfTheBuiltProgram) {
     bool beep;
     const char* created = nullptr;  // the result file a run writes
     std::string input = "";         // standard input (a pipe)
+    std::string input_file = "";    // else standard input is this fixture file
   };
   const Case cases[] = {
       {{}, kWrongCount, true},
@@ -99,33 +101,50 @@ TEST(CheckCommandLine, OutcomesOfTheBuiltProgram) {
       {{"/a", "in.txt", "out.txt", "more.txt"}, kWrongCount, true},
       {{"/?", "/A"}, kHelp, false},
       {{"/A", "missing.txt", "out.txt"}, "Die Indatei \"missing.txt\" existiert nicht!\r\n", true},
-      {{"/A", "in.txt", "IN.TXT"}, kSameName, true},
+      {{"/A", "in.txt", "IN.TXT"},
+       "Indatei: \"in.txt\"\r\nOutdatei: \"IN.TXT\"\r\n",
+       false,
+       "IN.TXT"},
       {{"/A", "empty.txt", "out.txt"}, "Die Indatei \"empty.txt\" ist leer!\r\n", true},
       {{"/A", "in.txt", "out.txt"},
        "Indatei: \"in.txt\"\r\nOutdatei: \"out.txt\"\r\n\r\nLade Indatei \"in.txt\"...OK.",
        false,
        "out.txt"},
       {{"in.txt", "out.txt", "/a"}, "Indatei: \"in.txt\"\r\n", false, "out.txt"},
-      // Only the first switch counts.
-      {{"/A", "/?", "in.txt", "out.txt"}, "Indatei: \"in.txt\"\r\n", false, "out.txt"},
-      {{"/A", "/x", "in.txt", "out.txt"}, "Indatei: \"in.txt\"\r\n", false, "out.txt"},
+      // After /A and /T no switch is dropped: the first other one decides.
+      {{"/A", "/?", "in.txt", "out.txt"}, kHelp, false},
+      {{"/T", "/A", "-h"}, kHelp, false},
+      {{"/A", "/x", "in.txt", "out.txt"},
+       kHelp + "Der Parameter \"/X\" existiert nicht!\r\n",
+       true},
+      {{"/A", "/x", "/T", "in.txt", "out.txt"},
+       kHelp + "Der Parameter \"/X\" existiert nicht!\r\n",
+       true},
+      {{"/T", "in.txt", "out.txt", "-q"},
+       kHelp + "Der Parameter \"-q\" existiert nicht!\r\n",
+       true},
       {{"missing.txt", "out.txt"}, "Die Indatei \"missing.txt\" existiert nicht!\r\n", true},
       {{"missing.txt", "missing.txt"}, "Die Indatei \"missing.txt\" existiert nicht!\r\n", true},
       {{"dangling.txt", "out.txt"}, "Die Indatei \"dangling.txt\" existiert nicht!\r\n", true},
-      {{"sub", "out.txt"}, "Die Indatei \"sub\" existiert nicht!\r\n", true},
-      {{"./sub", "out.txt"}, "Die Indatei \"./sub\" existiert nicht!\r\n", true},
+      {{"sub", "out.txt"}, "Die Indatei \"sub\" ist ein Ordner!\r\n", true},
+      {{"./sub", "out.txt"}, "Die Indatei \"./sub\" ist ein Ordner!\r\n", true},
+      {{"sub", "sub"}, "Die Indatei \"sub\" ist ein Ordner!\r\n", true},
       {{"empty.txt", "out.txt"}, "Die Indatei \"empty.txt\" ist leer!\r\n", true},
       {{"empty.txt", "empty.txt"}, kSameName, true},
       {{"in.txt", "in.txt"}, kSameName, true},
-      {{"in.txt", "IN.TXT"}, kSameName, true},
+      // Names that differ in case are two files on Linux.
+      {{"in.txt", "IN.TXT"}, "Indatei: \"in.txt\"\r\nOutdatei: \"IN.TXT\"\r\n", false, "IN.TXT"},
       {{"in.txt", "./in.txt"}, kSameName, true},
       {{"./in.txt", "sub/../in.txt"}, kSameName, true},
       {{"in.txt", "sub/../sub/./../in.txt"}, kSameName, true},
       {{"in.txt", "@/in.txt"}, kSameName, true},
-      {{"in.txt", "link.txt"}, kSameName, true},
-      {{"link.txt", "in.txt"}, kSameName, true},
-      {{"in.txt", "hard.txt"}, kSameName, true},
-      {{"in.txt", "sub/link.txt"}, kSameName, true},
+      // Two names of one file.
+      {{"in.txt", "link.txt"}, kSameFile, true},
+      {{"link.txt", "in.txt"}, kSameFile, true},
+      {{"in.txt", "hard.txt"}, kSameFile, true},
+      {{"in.txt", "sub/link.txt"}, kSameFile, true},
+      {{"-", "in.txt"}, kSameFile, true, nullptr, "", "in.txt"},
+      {{"-", "@/sub/link.txt"}, kSameFile, true, nullptr, "", "in.txt"},
       {{"one.txt", "out.txt"},
        "Indatei: \"one.txt\"\r\nOutdatei: \"out.txt\"\r\n\r\nLade Indatei \"one.txt\"...OK.",
        false,
@@ -186,7 +205,11 @@ TEST(CheckCommandLine, OutcomesOfTheBuiltProgram) {
     ASSERT_EQ(0, ::link(dir.File("in.txt").c_str(), dir.File("hard.txt").c_str()));
     const auto before = Snapshot(root);
 
-    const e2e::RunResult outcome = e2e::Run({.args = args, .cwd = root, .stdin_text = c.input});
+    const e2e::RunResult outcome =
+        e2e::Run({.args = args,
+                  .cwd = root,
+                  .stdin_text = c.input,
+                  .stdin_path = c.input_file.empty() ? "" : dir.File(c.input_file)});
 
     // A run and the help screen asked for end with 0; every refusal (all of them beep)
     // with 2.
@@ -256,7 +279,7 @@ TEST(HelpScreen, PagesOnARealTerminalAndContinuesOnAKey) {
     EXPECT_EQ(line3 + "\n" + prompt +
                   "\n"
                   "\n"
-                  "Syntax: lautdreher <Indatei> <Outdatei> [/?|/H]\n"
+                  "Syntax: lautdreher [/A] [/T] <Indatei> <Outdatei> [/?|/H]\n"
                   "\n"
                   "Indatei     =  Einzulesende Datei mit W\u00f6rtern.\n"
                   "Outdatei    =  Zu erstellende Datei mit \u00fcbereinstimmenden W\u00f6rtern.\n"

@@ -915,6 +915,44 @@ tty_result_into_pipe() {
   expect_pager_takes_a_key
 }
 
+tty_result_on_the_terminal() {
+  # The result on standard output (Outdatei "-") on the terminal that shows the console:
+  # it starts on a line of its own, and "OK." follows it.
+  printf 'Rabe\nReba\nTabu\nTuba\n' >"$W/in.txt"
+  write_pane "$BIN" /T in.txt -
+  start_terminal
+  go
+  wait_file "$W/status"
+  wait_screen '^Analysiert: 4 \| Gefunden: 2'
+  [ "$(cat "$W/status")" = 0 ] || fail "exit status $(cat "$W/status")"
+  screen | grep -A3 -F 'Speichere Outdatei "-"' >"$W/saving"
+  printf '%s\n' 'Speichere Outdatei "-"...' 'Rabe    Reba' 'Tabu    Tuba' 'OK.' >"$W/expected"
+  cmp -s "$W/saving" "$W/expected" ||
+    fail "the result did not start on a line of its own: $(cat -A "$W/saving")"
+  expect_modes_restored
+}
+
+tty_result_into_pipe_closed_early() {
+  # The result on standard output into `head -1` from a terminal run: the run ends by
+  # SIGPIPE (141 with pipefail) without a report, and the terminal has its modes back.
+  # About 10000 pairs: more than a pipe holds.
+  list progress 1000001 >"$W/in.txt"
+  cat >"$W/pane.sh" <<EOF
+cd "$W"
+stty -g > before
+while [ ! -e go ]; do sleep 0.05; done
+bash -c 'set -o pipefail; env LC_ALL=C.UTF-8 "$BIN" /A /T in.txt - | head -1 >head.out; echo \$? > status'
+stty -g > after
+EOF
+  start_terminal
+  go
+  wait_file "$W/status"
+  [ "$(cat "$W/status")" = 141 ] || fail "exit status $(cat "$W/status")"
+  [ -s "$W/head.out" ] || fail "head got no line"
+  screen | grep -q 'Laufzeitfehler\|Fehler!' && fail "a report was written"
+  expect_modes_restored
+}
+
 tty_typed_list_into_pipe_terminated() {
   # The list typed on a terminal whose keys the program leaves alone (the result goes into
   # a pipe) and which reads single keys without echo: the terminal reads lines with echo

@@ -177,6 +177,7 @@ RunResult Run(const RunOptions& options) {
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
     ::setsid();
+    ::signal(SIGPIPE, options.ignore_sigpipe ? SIG_IGN : SIG_DFL);
     int slave = -1;
     if (with_pty) {
       slave = ::open(slave_name.c_str(), O_RDWR);

@@ -34,6 +34,7 @@ struct RunOptions {
   // RunResult::reader_out), or, when empty and broken_pipe is set, a pipe without reader.
   std::vector<std::string> stdout_reader;
   bool broken_pipe = false;
+  bool ignore_sigpipe = false;       // the child starts with SIGPIPE ignored (else default)
   int pipe_size = 0;                 // F_SETPIPE_SZ of that pipe when > 0
   uint64_t address_space_limit = 0;  // RLIMIT_AS of the child when > 0 (ulimit -v)
   uint64_t file_size_limit = 0;      // RLIMIT_FSIZE of the child when > 0 (ulimit -f)

@@ -304,11 +304,18 @@ TEST(FailureTable, UnwritableStandardOutputEndsWithStatusOne) {
     const char* name;
     RunOptions options;
     const char* report;
+    int status = 1;
+    int beeps = 1;  // the top-level handler's, before its own output fails
   } cases[] = {
       {"closed", {.close_stdout = true}, "Laufzeitfehler: EInOutError: E/A-Fehler 105\n"},
-      {"pipe without reader",
-       {.broken_pipe = true},
-       "Laufzeitfehler: EInOutError: E/A-Fehler 109\n"},
+      // A pipe without reader ends the run quietly, as any filter: by SIGPIPE, or where
+      // the caller ignores SIGPIPE, with status 1 and one line.
+      {"pipe without reader", {.broken_pipe = true}, "", 128 + SIGPIPE, 0},
+      {"pipe without reader, SIGPIPE ignored",
+       {.broken_pipe = true, .ignore_sigpipe = true},
+       "lautdreher: Standardausgabe geschlossen (Daten\u00fcbergabe unterbrochen)\n",
+       1,
+       0},
       {"full device",
        {.stdout_path = "/dev/full"},
        "Laufzeitfehler: EInOutError: E/A-Fehler 112\n"},
@@ -324,9 +331,9 @@ TEST(FailureTable, UnwritableStandardOutputEndsWithStatusOne) {
     c.options.args = {"w.txt", "w.out"};
     c.options.cwd = dir.path();
     const auto r = e2e::Run(c.options);
-    EXPECT_EQ(1, r.exit_status) << c.name;
+    EXPECT_EQ(c.status, r.exit_status) << c.name;
     EXPECT_EQ(c.report, r.err) << c.name;
-    EXPECT_EQ(1, r.beeps) << c.name;  // the top-level handler's, before its own output fails
+    EXPECT_EQ(c.beeps, r.beeps) << c.name;
     // The first output fails before the run starts: nothing is loaded or written.
     EXPECT_FALSE(dir.Exists("w.out")) << c.name;
     EXPECT_EQ("Rabe\nReba\n", dir.Read("w.txt")) << c.name;
@@ -335,8 +342,9 @@ TEST(FailureTable, UnwritableStandardOutputEndsWithStatusOne) {
 
 // `lautdreher in out | head -c1`: head takes one byte and goes. The two file names are
 // long and the pipe small, so the output before the save can never all fit in the pipe:
-// the write fails while the run is still loading, and no result file appears.
-TEST(FailureTable, BrokenPipeToHeadEndsWithStatusOneAndNoResult) {
+// the write fails while the run is still loading, the run ends by SIGPIPE without a
+// word, and no result file appears.
+TEST(FailureTable, BrokenPipeToHeadEndsBySigpipeAndNoResult) {
   TempDir dir;
   std::string folder = ".";
   for (int k = 0; k < 12; ++k) {
@@ -348,11 +356,49 @@ TEST(FailureTable, BrokenPipeToHeadEndsWithStatusOneAndNoResult) {
   dir.Write(in, "Rabe\nReba\n");
   const auto r = e2e::Run(
       {.args = {in, out}, .cwd = dir.path(), .stdout_reader = {"head", "-c1"}, .pipe_size = 4096});
-  EXPECT_EQ(1, r.exit_status);
-  EXPECT_EQ(1, r.beeps);
+  EXPECT_EQ(128 + SIGPIPE, r.exit_status);
+  EXPECT_EQ(0, r.beeps);
   EXPECT_EQ("\r", r.reader_out);
-  EXPECT_EQ("Laufzeitfehler: EInOutError: E/A-Fehler 109\n", r.err);
+  EXPECT_EQ("", r.err);
   EXPECT_FALSE(dir.Exists(out));
+}
+
+// The result on standard output (Outdatei "-") into `head -1`: more pairs than the pipe
+// holds, so the result's write finds the reader gone. The console (on standard error)
+// keeps what it showed before and adds nothing; the status is SIGPIPE's, or 1 with one
+// line where the caller ignores SIGPIPE.
+TEST(FailureTable, ResultIntoHeadEndsLikeAFilter) {
+  std::string list;
+  const std::string consonants = "bdfgklmnprst";
+  for (const char a : consonants) {
+    for (const char b : consonants) {
+      for (char c : consonants) {
+        for (char d : consonants) {
+          const std::string first(1, static_cast<char>(a - 'a' + 'A'));
+          list += first + 'a' + b + 'e' + c + d + "\n";
+          list += first + 'e' + b + 'a' + c + d + "\n";
+        }
+      }
+    }
+  }
+  for (const bool ignored : {false, true}) {
+    TempDir dir;
+    dir.Write("w.txt", list);
+    const auto r = e2e::Run({.args = {"/A", "/T", "w.txt", "-"},
+                             .cwd = dir.path(),
+                             .stdout_reader = {"head", "-1"},
+                             .ignore_sigpipe = ignored});
+    const std::string saving = "Speichere Outdatei \"-\"...";
+    // Where the caller ignores SIGPIPE, its line stands below the console's open line.
+    const std::string line = ignored ? "\r\nlautdreher: Standardausgabe geschlossen "
+                                       "(Daten\u00fcbergabe unterbrochen)\n"
+                                     : "";
+    EXPECT_EQ(ignored ? 1 : 128 + SIGPIPE, r.exit_status) << ignored;
+    ASSERT_GE(r.err.size(), saving.size() + line.size()) << r.err;
+    EXPECT_EQ(saving + line, r.err.substr(r.err.size() - saving.size() - line.size())) << ignored;
+    EXPECT_EQ(0, r.beeps) << ignored;
+    EXPECT_EQ("Babebb\tBebabb\n", r.reader_out) << ignored;
+  }
 }
 
 TEST(FailureTable, IllFormedUtf8AtTheVeryEndFailsTheLoad) {

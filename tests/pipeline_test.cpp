@@ -20,7 +20,7 @@ const std::string kBom = "\xEF\xBB\xBF";
 const std::string kList = "Rabe\nReba\nTabu\nTuba\n";
 const std::string kResult =
     kBom + "Rabe \t Reba\r\nTabu \t Tuba\r\n\r\nAnalysiert: 4 | Gefunden: 2\r\n";
-const std::string kSameName = "In- und Outdatei d\u00fcrfen nicht denselben Namen haben!\r\n";
+const std::string kSameFile = "In- und Outdatei d\u00fcrfen nicht dieselbe Datei sein!\r\n";
 
 // The console of a run of kList after the banner, with the names as the user gave them.
 std::string Console(const std::string& in, const std::string& out,
@@ -82,13 +82,13 @@ TEST(Pipeline, StandardStreamsAsTheFiles) {
       {"output is standard input's file",
        {"-", "w.txt"},
        "<w.txt",
-       kSameName,
+       kSameFile,
        "",
        2,
        "",
        "",
-       "lautdreher: In- und Outdatei d\u00fcrfen nicht denselben Namen haben!\n"},
-      {"input is standard output's file", {"w.txt", "-"}, "", "", kSameName, 2, "", "w.txt"},
+       "lautdreher: In- und Outdatei d\u00fcrfen nicht dieselbe Datei sein!\n"},
+      {"input is standard output's file", {"w.txt", "-"}, "", "", kSameFile, 2, "", "w.txt"},
       {"missing input, result to standard output",
        {"missing.txt", "-"},
        "",
@@ -218,12 +218,8 @@ TEST(PlainResult, PairLinesOnlyWithThePartnersOwnText) {
       {{"/T", "w.txt", "w.out"}, utf16le, pairs, "Analysiert: 9 | Gefunden: 3"},
       {{"/A", "/T", "w.txt", "w.out"}, utf16be, all_pairs, "Analysiert: 9 | Gefunden: 4"},
       {{"/T", "w.txt", "w.out"}, "Bett\nHaus\n", "", "Analysiert: 2 | Gefunden: 0"},
-      // A switch after /A that is neither ends the switches: /T no longer counts.
-      {{"/A", "/x", "/T", "w.txt", "w.out"},
-       list,
-       kBom + "Kater \t Ketar\r\nMantel \t Mental\r\nRabe \t Reba\r\nT\u00e4bu \t Tub\u00e4\r\n\r\n"
-              "Analysiert: 9 | Gefunden: 4\r\n",
-       "Analysiert: 9 | Gefunden: 4"},
+      // /A and /T count wherever they stand (another switch after them is refused).
+      {{"/A", "w.txt", "w.out", "/T"}, list, all_pairs, "Analysiert: 9 | Gefunden: 4"},
   };
   for (const Case& c : cases) {
     TempDir dir;

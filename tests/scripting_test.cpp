@@ -97,8 +97,8 @@ TEST(ExitStatus, EachOutcomeHasItsStatusAndTheConsoleTextStays) {
       {"input is a folder",
        {"sub", "out.txt"},
        2,
-       "Die Indatei \"sub\" existiert nicht!\r\n",
-       "lautdreher: Die Indatei \"sub\" existiert nicht!\n",
+       "Die Indatei \"sub\" ist ein Ordner!\r\n",
+       "lautdreher: Die Indatei \"sub\" ist ein Ordner!\n",
        1},
       {"same file",
        {"in.txt", "./in.txt"},
@@ -374,7 +374,21 @@ TEST(Warnings, ListsInAnotherEncodingAreNamed) {
        "lautdreher: Warnung: In 2 Zeilen der Indatei \"w.txt\" stehen Bytefolgen, die in der "
        "Kodierung der Locale (UTF-8) ung\u00fcltig sind; sie wurden durch Ersatzzeichen ersetzt. "
        "Abhilfe: eine Locale mit der Kodierung der Liste setzen (etwa "
-       "LC_ALL=de_DE.ISO-8859-1) oder die Liste mit Byte-Order-Mark speichern.\n"},
+       "LC_ALL=de_DE.ISO-8859-1) oder die Liste als UTF-8 mit Byte-Order-Mark speichern.\n"},
+      // Packed files and programs are named as what they are, not as lists in another
+      // encoding; they are read as today.
+      {"gzip list", "\x1F\x8B\nTabu\nTuba\n", "C.UTF-8", "Analysiert: 2 | Gefunden: 1",
+       "lautdreher: Die Indatei \"w.txt\" ist komprimiert (gzip): erst entpacken, z. B. zcat "
+       "w.txt | lautdreher - aus.txt\n"},
+      {"zstd list", "\x28\xB5\x2F\xFD\nTabu\nTuba\n", "C.UTF-8", "Analysiert: 3 | Gefunden: 1",
+       "lautdreher: Die Indatei \"w.txt\" ist komprimiert (zstd): erst entpacken, z. B. zstdcat "
+       "w.txt | lautdreher - aus.txt\n"},
+      {"ELF program",
+       std::string("\x7F"
+                   "ELF\x02\x01\x01\0\0\0Tabu\n",
+                   15),
+       "C.UTF-8", "Analysiert: 1 | Gefunden: 0",
+       "lautdreher: Die Indatei \"w.txt\" ist ein Programm, keine Wortliste.\n"},
       {"UTF-16 without mark", std::string("T\0a\0b\0u\0\n\0T\0u\0b\0a\0\n\0", 20), "C.UTF-8",
        "Analysiert: 0 | Gefunden: 0",
        "lautdreher: Warnung: Die Indatei \"w.txt\" endet in Zeile 1 an einem NUL-Zeichen; der "

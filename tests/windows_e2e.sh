@@ -211,10 +211,9 @@ if [[ -n "$linux" ]]; then
   fi
 fi
 
-# The switch /A (or /a, also after the file names; only the first switch counts) runs the
-# complete search: Kater finds Ketar behind Käthe, where the default lookup stops. The
-# default run keeps its result.
-for args in "w.txt w.out" "/A w.txt w.out" "/a w.txt w.out" "w.txt w.out /a" "/A /? w.txt w.out"; do
+# The switch /A (or /a, also after the file names) runs the complete search: Kater finds
+# Ketar behind Käthe, where the default lookup stops. The default run keeps its result.
+for args in "w.txt w.out" "/A w.txt w.out" "/a w.txt w.out" "w.txt w.out /a"; do
   start "complete-search-${args//[ \/?]/_}"
   printf '\xEF\xBB\xBFKetar\r\nK\xC3\xA4the\r\nKater\r\nRabe\r\nReba\r\n' >"$dir/w.txt"
   read -ra argv <<<"$args"  # split at blanks, no file-name expansion of /?
@@ -285,8 +284,9 @@ printf 'Rabe\nReba\n' >"$dir/w.txt"
 # The reader has long gone when the result is written, after the program's start.
 (cd "$dir" && { wine "$exe" w.txt - 2>"$dir.err"; echo "$?" >"$dir.status"; } | :)
 status="$(cat "$dir.status")"
+# Quietly, as any filter whose reader went: status 1 and one line, below the console's.
 expect_status 1
-expect_words 'lautdreher: Outdatei "-": '
+expect_reason 'lautdreher: Standardausgabe geschlossen (Datenübergabe unterbrochen)'
 
 start reason-full-standard-output
 printf 'Rabe\nReba\n' >"$dir/w.txt"
@@ -540,7 +540,7 @@ help='Findet in einer Liste alle Wörter, welche genau zwei unterschiedliche Vok
 enthalten. Anschließend werden die Vokale vertauscht und das neue Wort wird in
 der Liste gesucht. Alle gefundenen Wörter werden in die Outdatei gespeichert.
 
-Syntax: lautdreher.exe <Indatei> <Outdatei> [/?|/H]
+Syntax: lautdreher.exe [/A] [/T] <Indatei> <Outdatei> [/?|/H]
 
 Indatei     =  Einzulesende Datei mit Wörtern.
 Outdatei    =  Zu erstellende Datei mit übereinstimmenden Wörtern.
@@ -575,6 +575,9 @@ command_line_case help-question "$help" /?
 command_line_case help-h-lower "$help" /h
 command_line_case help-first-switch-decides "$help" /H w.txt w.out /x
 command_line_case help-before-complete-switch "$help" /? /A
+command_line_case help-after-complete-switch "$help" /A /? w.txt w.out
+command_line_case unknown-after-complete-switch "${help}Der Parameter \"/X\" existiert nicht!
+" /A /x /T w.txt w.out
 command_line_case complete-switch-needs-two-files "${help}Es muss In- und Outdatei angegeben werden!
 " /A w.txt
 command_line_case complete-switch-input-missing 'Die Indatei "fehlt.txt" existiert nicht!
@@ -591,7 +594,7 @@ command_line_case relative-forward-slash "${help}Der Parameter \"/W.txt\" existi
 " sub/w.txt w.out
 command_line_case input-missing 'Die Indatei "fehlt.txt" existiert nicht!
 ' fehlt.txt w.out
-command_line_case folder-as-input 'Die Indatei "sub" existiert nicht!
+command_line_case folder-as-input 'Die Indatei "sub" ist ein Ordner!
 ' sub w.out
 command_line_case same-name-other-case 'In- und Outdatei dürfen nicht denselben Namen haben!
 ' w.txt .\\W.TXT
