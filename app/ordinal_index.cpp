@@ -293,8 +293,7 @@ void OrdinalIndex::RankGroups(Items& items, rtl::BulkVector<uint64_t>& second) {
             for (uint32_t k = r.begin; k < r.end; ++k) items[k].key = second[items[k].position];
           } else {
             for (uint32_t k = r.begin; k < r.end; ++k) {
-              items[k].key =
-                  codes.Key(list_.Get(static_cast<int32_t>(items[k].position)), r.depth);
+              items[k].key = codes.Key(list_.Get(static_cast<int32_t>(items[k].position)), r.depth);
             }
           }
           SortByKey(items.data() + r.begin, items.data() + r.end, false);

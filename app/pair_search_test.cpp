@@ -192,8 +192,9 @@ TEST(PairSearch, PreparingStopsTheSearchInEveryStep) {
     const int total = counting.calls;
     EXPECT_GT(total, 10);
     // On several threads the main thread's share of the pieces, and so the count, varies.
-    const std::vector<int> stops =
-        threads == 1 ? std::vector<int>{1, 2, total / 2, total - 1, total} : std::vector<int>{1, 2, 3};
+    const std::vector<int> stops = threads == 1
+                                       ? std::vector<int>{1, 2, total / 2, total - 1, total}
+                                       : std::vector<int>{1, 2, 3};
     for (const int stop_at : stops) {
       StoppingProgress progress(stop_at);
       const auto r = Search(words, &progress);

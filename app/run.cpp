@@ -55,9 +55,9 @@ int Run(const CommandRequest& request) {
   if (!loaded) return kExitFailure;
   // After an Escape in the load the search gets no list: its line opens and closes with
   // "Abbruch." at its first look at the key, as after an Escape at its start.
-  SearchOutcome found =
-      SearchWithProgressLine(std::move(loaded->words),
-                             SearchOptions{request.complete_search, request.plain_result}, abort_key);
+  SearchOutcome found = SearchWithProgressLine(
+      std::move(loaded->words), SearchOptions{request.complete_search, request.plain_result},
+      abort_key);
   if (found.aborted) {
     WriteLine(u"Es wurde durch den Benutzer abgebrochen!");
     return kExitAborted;

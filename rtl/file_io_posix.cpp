@@ -78,8 +78,7 @@ std::string ReadWholeFile(TextView file_name, FileIdentity* identity,
   return bytes;
 }
 
-void ReadDescriptorToEnd(int fd, std::string& bytes,
-                         const std::function<void()>& between_reads) {
+void ReadDescriptorToEnd(int fd, std::string& bytes, const std::function<void()>& between_reads) {
   char chunk[1 << 16];
   for (;;) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);

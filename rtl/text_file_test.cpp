@@ -118,15 +118,17 @@ TEST(TextFile, TheLoadsHookRunsBetweenPiecesAndMayStopIt) {
   for (const int threads : {1, 2}) {
     int calls = 0;
     EXPECT_EQ(plain, load(threads, [&] { ++calls; })) << threads << " threads";
-    // One call after each read of 64 KiB, and more for the pieces of 1 Mi bytes or units.
-    EXPECT_GE(calls, 96 + 6) << threads << " threads";
-    total = calls;
+    // One call after each read of 64 KiB, and on one thread more for the pieces of 1 Mi
+    // bytes or units.
+    EXPECT_GE(calls, threads == 1 ? 96 + 6 : 96) << threads << " threads";
+    if (threads == 1) total = calls;  // on more the main thread's share of pieces varies
   }
   for (const int stop_at : {1, 50, total - 3, total}) {
     int calls = 0;
-    EXPECT_THROW(load(2, [&] {
-      if (++calls == stop_at) throw Stop();
-    }),
+    EXPECT_THROW(load(1,
+                      [&] {
+                        if (++calls == stop_at) throw Stop();
+                      }),
                  Stop)
         << "stop at call " << stop_at << " of " << total;
     SetThreadCountForTesting(0);
