@@ -159,17 +159,28 @@ void WarnAboutList(const rtl::LoadNotes& notes, const Text& file_name, int32_t w
 
 }  // namespace
 
-std::optional<LoadedList> LoadInputFile(const Text& input_file_name) {
+std::optional<LoadedList> LoadInputFile(const Text& input_file_name, AbortKey& abort_key) {
   qv::WriteText(Format(u"Lade Indatei \"%s\"...", {input_file_name}));
   LoadedList loaded;
+  struct Stopped {};
+  const auto look_for_escape = [&abort_key] {
+    if (abort_key.Pressed()) throw Stopped();
+  };
   try {
     if (input_file_name == kStandardStreamName) {
       // A list typed on the terminal is read in lines with echo and ends with Ctrl+D.
       const qv::LineInput line_input;
       loaded.notes = rtl::LoadStringListFromStandardInput(loaded.words);
     } else {
-      loaded.notes = rtl::LoadStringList(loaded.words, input_file_name, &loaded.file);
+      loaded.notes =
+          rtl::LoadStringList(loaded.words, input_file_name, &loaded.file, look_for_escape);
     }
+  } catch (const Stopped&) {
+    // The line closes as it would have; the search line reports the abort.
+    qv::WriteLine(u"OK.");
+    loaded.words = rtl::StringList();
+    loaded.stopped = true;
+    return loaded;
   } catch (const std::exception& error) {  // every failure of the file work, memory included
     ReportFailure(u"Es trat ein Fehler beim Laden der Indatei \"%s\" auf!", input_file_name);
     ReportReason(u"Indatei", input_file_name, ReasonOf(error));

@@ -93,8 +93,10 @@ constexpr size_t kThreadedSortMinimum = size_t{1} << 16;
 
 // One pass distributes the items by their leading 11 key bits into buckets small enough to
 // sort in the cache; for large ranges that beats comparison sorting the whole range. The
-// buckets are independent: with `on_all_threads`, the threads sort runs of them.
-void SortByKey(Item* begin, Item* end, bool on_all_threads) {
+// buckets are independent: with `on_all_threads`, the threads sort runs of them, and
+// `on_main_thread` is called between the calling thread's runs.
+void SortByKey(Item* begin, Item* end, bool on_all_threads,
+               const std::function<void()>& on_main_thread = nullptr) {
   const auto count = static_cast<size_t>(end - begin);
   if (count < 4096) {
     std::sort(begin, end, KeyLess);
@@ -119,14 +121,18 @@ void SortByKey(Item* begin, Item* end, bool on_all_threads) {
     }
   }
   runs.push_back(kBuckets);
-  rtl::ForEachPiece(static_cast<int>(runs.size() - 1), [&](int run) {
-    const size_t first = runs[static_cast<size_t>(run)];
-    const size_t last = runs[static_cast<size_t>(run) + 1];
-    for (size_t b = first; b < last; ++b) {
-      std::sort(buffer.data() + starts[b], buffer.data() + starts[b + 1], KeyLess);
-    }
-    std::copy(buffer.data() + starts[first], buffer.data() + starts[last], begin + starts[first]);
-  });
+  rtl::ForEachPiece(
+      static_cast<int>(runs.size() - 1),
+      [&](int run) {
+        const size_t first = runs[static_cast<size_t>(run)];
+        const size_t last = runs[static_cast<size_t>(run) + 1];
+        for (size_t b = first; b < last; ++b) {
+          std::sort(buffer.data() + starts[b], buffer.data() + starts[b + 1], KeyLess);
+        }
+        std::copy(buffer.data() + starts[first], buffer.data() + starts[last],
+                  begin + starts[first]);
+      },
+      on_main_thread);
 }
 
 // Over the unit numbers, which fold a-z to A-Z; 0 when a unit does not occur in the list
@@ -147,19 +153,28 @@ uint64_t Hash(const UnitCodes& codes, TextView text) {
 }  // namespace
 
 OrdinalIndex::OrdinalIndex(const rtl::StringList& list,
-                           const std::function<bool(TextView)>& findable)
-    : list_(list) {
+                           const std::function<bool(TextView)>& findable,
+                           const std::function<void()>& on_main_thread)
+    : list_(list), on_main_thread_(on_main_thread) {
   const auto count = static_cast<uint32_t>(list.Count());
   if (count == 0) return;
+  const auto between_steps = [this] {
+    if (on_main_thread_) on_main_thread_();
+  };
   // Sorted by the first units; only groups that agree so far and go on are sorted again
   // by the next ones, so each text is read a few times, not once per comparison. The
   // storage holds every unit of the entries (and maybe more, which only costs code space).
   codes_ = std::make_unique<UnitCodes>(list.Storage());
   rtl::BulkVector<uint64_t> second;
+  between_steps();
   Items items = FirstKeys(findable, second);
+  between_steps();
   SortFirstKeys(items);
+  between_steps();
   RankGroups(items, second);
+  between_steps();
   BuildRankTable();
+  on_main_thread_ = nullptr;
 }
 
 OrdinalIndex::Items OrdinalIndex::FirstKeys(const std::function<bool(TextView)>& findable,
@@ -175,17 +190,20 @@ OrdinalIndex::Items OrdinalIndex::FirstKeys(const std::function<bool(TextView)>&
   rtl::BulkVector<uint8_t> plain(count);
   rtl::BulkVector<uint8_t> found(count);
   constexpr uint32_t kBlock = 8192;
-  rtl::ForEachPiece(static_cast<int>((uint64_t{count} + kBlock - 1) / kBlock), [&](int block) {
-    const uint32_t first = static_cast<uint32_t>(block) * kBlock;
-    const uint32_t last = std::min(count, first + kBlock);
-    for (uint32_t p = first; p < last; ++p) {
-      const TextView text = list_.Get(static_cast<int32_t>(p));
-      items[p] = Item{codes.Key(text, 0), p};
-      second[p] = codes.Key(text, second_depth);
-      plain[p] = IsPlain(text) ? 1 : 0;
-      found[p] = !findable || findable(text) ? 1 : 0;
-    }
-  });
+  rtl::ForEachPiece(
+      static_cast<int>((uint64_t{count} + kBlock - 1) / kBlock),
+      [&](int block) {
+        const uint32_t first = static_cast<uint32_t>(block) * kBlock;
+        const uint32_t last = std::min(count, first + kBlock);
+        for (uint32_t p = first; p < last; ++p) {
+          const TextView text = list_.Get(static_cast<int32_t>(p));
+          items[p] = Item{codes.Key(text, 0), p};
+          second[p] = codes.Key(text, second_depth);
+          plain[p] = IsPlain(text) ? 1 : 0;
+          found[p] = !findable || findable(text) ? 1 : 0;
+        }
+      },
+      on_main_thread_);
   found_.assign(count, true);
   findable_count_ = 0;
   for (uint32_t p = 0; p < count; ++p) {
@@ -212,7 +230,7 @@ OrdinalIndex::Items OrdinalIndex::FirstKeys(const std::function<bool(TextView)>&
 void OrdinalIndex::SortFirstKeys(Items& items) {
   const size_t count = items.size() + others_.size();
   if (std::is_sorted(items.begin(), items.end(), KeyLess)) {
-    SortByKey(others_.data(), others_.data() + others_.size(), true);
+    SortByKey(others_.data(), others_.data() + others_.size(), true, on_main_thread_);
     size_t i = items.size();
     size_t j = others_.size();
     items.resize(count);
@@ -221,7 +239,7 @@ void OrdinalIndex::SortFirstKeys(Items& items) {
     }
   } else {
     items.insert(items.end(), others_.begin(), others_.end());
-    SortByKey(items.data(), items.data() + items.size(), true);
+    SortByKey(items.data(), items.data() + items.size(), true, on_main_thread_);
   }
   Items().swap(others_);
 }
@@ -262,24 +280,27 @@ void OrdinalIndex::RankGroups(Items& items, rtl::BulkVector<uint64_t>& second) {
     items_in_run += groups[g].end - groups[g].begin;
   }
   runs.push_back(groups.size());
-  rtl::ForEachPiece(static_cast<int>(runs.size() - 1), [&](int run) {
-    std::vector<Range> work(
-        groups.begin() + static_cast<std::ptrdiff_t>(runs[static_cast<size_t>(run)]),
-        groups.begin() + static_cast<std::ptrdiff_t>(runs[static_cast<size_t>(run) + 1]));
-    while (!work.empty()) {
-      const Range r = work.back();
-      work.pop_back();
-      if (r.depth == second_depth) {
-        for (uint32_t k = r.begin; k < r.end; ++k) items[k].key = second[items[k].position];
-      } else {
-        for (uint32_t k = r.begin; k < r.end; ++k) {
-          items[k].key = codes.Key(list_.Get(static_cast<int32_t>(items[k].position)), r.depth);
+  rtl::ForEachPiece(
+      static_cast<int>(runs.size() - 1),
+      [&](int run) {
+        std::vector<Range> work(
+            groups.begin() + static_cast<std::ptrdiff_t>(runs[static_cast<size_t>(run)]),
+            groups.begin() + static_cast<std::ptrdiff_t>(runs[static_cast<size_t>(run) + 1]));
+        while (!work.empty()) {
+          const Range r = work.back();
+          work.pop_back();
+          if (r.depth == second_depth) {
+            for (uint32_t k = r.begin; k < r.end; ++k) items[k].key = second[items[k].position];
+          } else {
+            for (uint32_t k = r.begin; k < r.end; ++k) {
+              items[k].key = codes.Key(list_.Get(static_cast<int32_t>(items[k].position)), r.depth);
+            }
+          }
+          SortByKey(items.data() + r.begin, items.data() + r.end, false);
+          group(r, work);
         }
-      }
-      SortByKey(items.data() + r.begin, items.data() + r.end, false);
-      group(r, work);
-    }
-  });
+      },
+      on_main_thread_);
   ranks_.resize(count);
   int32_t rank = -1;
   for (uint32_t k = 0; k < count; ++k) {
@@ -315,13 +336,17 @@ void OrdinalIndex::BuildRankTable() {
   // The hashes are computed on all threads first; the table is filled in list order.
   rtl::BulkVector<uint64_t> hash_of(count);
   constexpr uint32_t kBlock = 1 << 16;
-  rtl::ForEachPiece(static_cast<int>((uint64_t{count} + kBlock - 1) / kBlock), [&](int block) {
-    const uint32_t first = static_cast<uint32_t>(block) * kBlock;
-    const uint32_t last = std::min(count, first + kBlock);
-    for (uint32_t p = first; p < last; ++p) {
-      hash_of[p] = found_[p] ? Hash(*codes_, list_.Get(static_cast<int32_t>(p))) : 0;
-    }
-  });
+  rtl::ForEachPiece(
+      static_cast<int>((uint64_t{count} + kBlock - 1) / kBlock),
+      [&](int block) {
+        const uint32_t first = static_cast<uint32_t>(block) * kBlock;
+        const uint32_t last = std::min(count, first + kBlock);
+        for (uint32_t p = first; p < last; ++p) {
+          hash_of[p] = found_[p] ? Hash(*codes_, list_.Get(static_cast<int32_t>(p))) : 0;
+        }
+      },
+      on_main_thread_);
+  if (on_main_thread_) on_main_thread_();
   for (uint32_t p = 0; p < count; ++p) {
     if (!found_[p]) continue;
     const uint64_t h = hash_of[p];

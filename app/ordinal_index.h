@@ -19,9 +19,12 @@ class OrdinalIndex {
  public:
   // Ranks the entries of `list`, which must stay unchanged while the index is used.
   // RankOf finds only the entries for which `findable` is true (all when it is empty);
-  // `findable` is called from several threads at once.
+  // `findable` is called from several threads at once. `on_main_thread`, when given, is
+  // called on the calling thread between pieces of the work (a few hundredths of a second
+  // apart at most); whatever it raises ends the construction and passes through.
   explicit OrdinalIndex(const rtl::StringList& list,
-                        const std::function<bool(rtl::TextView)>& findable = nullptr);
+                        const std::function<bool(rtl::TextView)>& findable = nullptr,
+                        const std::function<void()>& on_main_thread = nullptr);
   ~OrdinalIndex();
 
   // One rank per entry, from 0: entry a has a smaller rank than entry b exactly when a
@@ -69,7 +72,9 @@ class OrdinalIndex {
   std::vector<bool> found_;
   std::vector<Slot> slots_;
   uint64_t mask_ = 0;
-  Items others_;  // during construction only
+  // During construction only.
+  Items others_;
+  std::function<void()> on_main_thread_;
   uint64_t findable_count_ = 0;
 };
 

@@ -267,13 +267,20 @@ class EqualRankChains {
   std::vector<int32_t> first_;  // by rank
 };
 
+// Raised on the main thread when the progress's Preparing asks to stop: it ends the
+// threads' work of the step in hand and is caught where the search returns.
+struct PreparationStopped {};
+
 }  // namespace
 
 bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& progress,
                  const SearchRequest& request) {
   const LookupMode mode = request.lookup;
   progress.Start();
-  {
+  const auto preparing = [&progress] {
+    if (progress.Preparing()) throw PreparationStopped();
+  };
+  try {
     // The candidates take over the loaded lines: each candidate is a part of its line, so
     // no word is copied. The word list keeps its encoding and receives the result lines.
     rtl::StringList candidates;
@@ -296,7 +303,7 @@ bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& 
           }
           kept[static_cast<size_t>(block)] = next - first;
         },
-        [&progress] { progress.Preparing(); });
+        preparing);
     int32_t count = 0;
     for (int block = 0; block < blocks; ++block) {
       const int32_t first = block * kPreparingPeriod;
@@ -307,7 +314,8 @@ bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& 
       count += n;
     }
     candidates.Truncate(count);
-    candidates.Sort([&progress] { progress.Preparing(); });
+    preparing();
+    candidates.Sort(preparing);
     {
       // Lay the sorted candidates out one after the other, since every later pass reads
       // them in this order, and free the loaded lines.
@@ -315,19 +323,21 @@ bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& 
       packed.AppendAll(candidates);
       std::swap(packed, candidates);
     }
-    progress.Preparing();
+    preparing();  // also the poll of a list without candidates
     analysed = candidates.Count();
 
     // Only a word with exactly two vowels can equal a swapped word by the ordinal
     // comparison, which ties only a-z to A-Z and so keeps every vowel a vowel. The
     // vowel analysis accepts only such words too, so the index's count serves it.
-    OrdinalIndex ordinal(candidates, HasTwoVowels);
+    OrdinalIndex ordinal(candidates, HasTwoVowels, preparing);
     RankTree tree(ordinal.TakeRanks());
     std::optional<EqualRankChains> chains;
     if (mode == LookupMode::kComplete) chains.emplace(tree, ordinal);
+    preparing();
     CandidateLoop loop(tree);
     ResultLines results;
     int32_t processed = 0;
+    int32_t shown = -1;  // the processed count of the last figure
     VowelPositions positions;
     Text swapped;
     while (loop.Index() < loop.Count()) {
@@ -337,7 +347,10 @@ bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& 
         loop.Compact();
         continue;
       }
-      if (i % kPollPeriod == 0) progress.Update(processed, analysed, word_list.Count());
+      if (i % kPollPeriod == 0) {
+        progress.Update(processed, analysed, word_list.Count());
+        shown = processed;
+      }
 
       const int32_t position = loop.Position();
       if (tree.Rank(position) < 0) {  // a partner taken earlier
@@ -387,6 +400,12 @@ bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& 
       }
       loop.Next();
     }
+    // The complete search counts every candidate once: its figure ends at 100 %.
+    if (chains && processed > 0 && processed != shown) {
+      progress.Update(processed, analysed, word_list.Count());
+    }
+  } catch (const PreparationStopped&) {
+    return false;
   }
   progress.Complete();
   return true;

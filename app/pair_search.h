@@ -37,9 +37,11 @@ class SearchProgress {
  public:
   virtual ~SearchProgress() = default;
   virtual void Start() = 0;
-  // Called now and then while the candidates are taken from the list and sorted, between
-  // Start and the first poll: a console may show that the search is preparing.
-  virtual void Preparing() {}
+  // Called now and then while the candidates are taken from the list, sorted and indexed,
+  // between Start and the first poll (at least once, also without candidates): a console
+  // may show that the search is preparing. True when the search is to stop, as for
+  // AbortPoll; the threads' work then ends within a few hundredths of a second.
+  virtual bool Preparing() { return false; }
   // True when the search is to stop (the abort output has then run).
   virtual bool AbortPoll() = 0;
   virtual void Update(int64_t processed, int64_t analysed, int32_t results) = 0;
@@ -71,7 +73,8 @@ struct SearchRequest {
 };
 
 // Replaces the lines of `word_list` by the result lines and sets `analysed` to the number
-// of candidates. False when the progress's abort poll stopped it. Failures pass through.
+// of candidates. False when the progress's abort poll (or its Preparing) stopped it.
+// Failures pass through. The complete search's last figure is that of all candidates.
 // Each lookup and each duplicate test takes logarithmic or constant time; the results,
 // the counts and the progress calls are those of the plain forward scan of the lookup.
 bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& progress,

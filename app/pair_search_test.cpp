@@ -170,6 +170,45 @@ TEST(PairSearch, NoCandidatesMeansNoPollAndNoUpdate) {
   EXPECT_EQ((std::vector<std::string>{"start", "complete"}), progress.events);
 }
 
+// Preparing asks to stop: the search ends at once, before its first poll, also in the
+// threads' steps (the extraction, the sort, the index) and without candidates.
+class StoppingProgress : public RecordingProgress {
+ public:
+  explicit StoppingProgress(int stop_at) : stop_at_(stop_at) {}
+  bool Preparing() override { return ++calls == stop_at_; }
+  int calls = 0;
+
+ private:
+  int stop_at_;
+};
+
+TEST(PairSearch, PreparingStopsTheSearchInEveryStep) {
+  std::vector<Text> words;
+  for (int k = 0; k < 300000; ++k) words.push_back(u"Rabe" + rtl::IntToText(k));
+  for (const int threads : {1, 2}) {
+    rtl::SetThreadCountForTesting(threads);
+    StoppingProgress counting(-1);
+    EXPECT_TRUE(Search(words, &counting).completed);
+    const int total = counting.calls;
+    EXPECT_GT(total, 10);
+    // On several threads the main thread's share of the pieces, and so the count, varies.
+    const std::vector<int> stops = threads == 1
+                                       ? std::vector<int>{1, 2, total / 2, total - 1, total}
+                                       : std::vector<int>{1, 2, 3};
+    for (const int stop_at : stops) {
+      StoppingProgress progress(stop_at);
+      const auto r = Search(words, &progress);
+      EXPECT_FALSE(r.completed) << stop_at << " of " << total;
+      EXPECT_EQ(stop_at, progress.calls);
+      EXPECT_EQ((std::vector<std::string>{"start"}), progress.events);
+    }
+    rtl::SetThreadCountForTesting(0);
+  }
+  StoppingProgress without_candidates(1);
+  EXPECT_FALSE(Search({u"ab", u"Haus Boot"}, &without_candidates).completed);
+  EXPECT_EQ((std::vector<std::string>{"start"}), without_candidates.events);
+}
+
 TEST(PairSearch, PollsEveryThousandAndCompactsAtOneHundredThousand) {
   // 100001 candidates without vowels: each is consumed alone, one per index.
   std::vector<Text> words;
@@ -496,6 +535,21 @@ TEST(PairSearch, CompleteSearchTakesPartnersAboveThatDoNotQualify) {
       {"partner above the compaction point", compaction, {}, {u"Bua \t Bau"}},
   };
   for (const ModeCase& c : cases) ExpectInBothModes(c);
+}
+
+// The complete search's figure ends at 100 %: one last update when the last poll showed
+// less; the default search's figures stay as they were.
+TEST(PairSearch, CompleteSearchEndsItsFigureAtAllCandidates) {
+  for (const SearchFunction& search :
+       {Fast(LookupMode::kComplete), Reference(LookupMode::kComplete)}) {
+    const Outcome out = RunSearch(search, {u"Rabe", u"Reba", u"Bcd"});
+    ASSERT_EQ(5u, out.events.size());
+    EXPECT_EQ("update 0 3 0", out.events[2].substr(0, 12));
+    EXPECT_EQ("update 3 3 1", out.events[3].substr(0, 12));
+    EXPECT_EQ("complete", out.events[4]);
+  }
+  const Outcome plain = RunSearch(kFast, {u"Rabe", u"Reba", u"Bcd"});
+  EXPECT_EQ(4u, plain.events.size());
 }
 
 // Each candidate counts once, also a partner above its word that the walk had counted

@@ -36,8 +36,9 @@ void ShowFileNames(const Text& input_file_name, const Text& output_file_name) {
 }
 
 // The search with its console line, which is closed when the search returns.
-SearchOutcome SearchWithProgressLine(rtl::StringList word_list, const SearchOptions& options) {
-  ConsoleProgress progress;
+SearchOutcome SearchWithProgressLine(rtl::StringList word_list, const SearchOptions& options,
+                                     AbortKey& abort_key) {
+  ConsoleProgress progress(abort_key);
   return FindPairs(std::move(word_list), options, progress);
 }
 
@@ -48,10 +49,15 @@ int Run(const CommandRequest& request) {
   const Text& OutputFileName = request.files[1];
   ShowFileNames(InputFileName, OutputFileName);
 
-  std::optional<LoadedList> loaded = LoadInputFile(InputFileName);
+  // Escape is looked for from the load on; once pressed it stays pressed.
+  AbortKey abort_key;
+  std::optional<LoadedList> loaded = LoadInputFile(InputFileName, abort_key);
   if (!loaded) return kExitFailure;
+  // After an Escape in the load the search gets no list: its line opens and closes with
+  // "Abbruch." at its first look at the key, as after an Escape at its start.
   SearchOutcome found = SearchWithProgressLine(
-      std::move(loaded->words), SearchOptions{request.complete_search, request.plain_result});
+      std::move(loaded->words), SearchOptions{request.complete_search, request.plain_result},
+      abort_key);
   if (found.aborted) {
     WriteLine(u"Es wurde durch den Benutzer abgebrochen!");
     return kExitAborted;

@@ -13,10 +13,13 @@ rtl::Text ProgressText(int64_t processed, int64_t analysed, int32_t results) {
 // The initial figure is fixed text with a comma, whatever the locale says.
 void ConsoleProgress::Start() { line_.Begin(u"Suche Wörter...", u"0,00%"); }
 
-void ConsoleProgress::Preparing() { line_.Working(); }
+bool ConsoleProgress::Preparing() {
+  line_.Working();
+  return AbortPoll();
+}
 
 bool ConsoleProgress::AbortPoll() {
-  if (!qv::StatusLine::AbortRequested()) return false;
+  if (!abort_key_.Pressed()) return false;
   line_.Finish(u"Abbruch.");
   return true;
 }

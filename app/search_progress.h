@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "app/abort_key.h"
 #include "app/pair_search.h"
 #include "lib/status_line.h"
 #include "rtl/text.h"
@@ -17,16 +18,19 @@ using qv::ClipToWindow;
 
 // The search line: "Suche Wörter..." and "0,00%" (a mark turning behind it while the
 // candidates are sorted), then each figure in place of the previous one, closed by "OK."
-// or, when Escape was pressed, "Abbruch.". The console's status line draws it.
+// or, when Escape was pressed, "Abbruch.". The console's status line draws it; Escape is
+// the run's abort key, looked for while the search prepares and at each poll.
 class ConsoleProgress : public SearchProgress {
  public:
+  explicit ConsoleProgress(AbortKey& abort_key) : abort_key_(abort_key) {}
   void Start() override;
-  void Preparing() override;
+  bool Preparing() override;
   bool AbortPoll() override;
   void Update(int64_t processed, int64_t analysed, int32_t results) override;
   void Complete() override;
 
  private:
+  AbortKey& abort_key_;
   qv::StatusLine line_;
 };
 

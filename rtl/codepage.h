@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,8 +32,11 @@ bool AnsiIsUtf8();
 // substitution (U+FFFD for UTF-8). Encoding replaces what the code page lacks with "?"
 // (a lone surrogate in UTF-8 with U+FFFD).
 Text DecodeAnsi(std::string_view bytes);
-// The same into a buffer, for the large texts of lists.
-UnitBuffer DecodeAnsiToBuffer(std::string_view bytes);
+// The same into a buffer, for the large texts of lists. `between_pieces`, when given, is
+// called on the calling thread between pieces of the work (where the code page is decoded
+// in pieces); what it raises ends the decoding and passes through.
+UnitBuffer DecodeAnsiToBuffer(std::string_view bytes,
+                              const std::function<void()>& between_pieces = nullptr);
 std::string EncodeAnsi(TextView text);
 
 // Decodes like DecodeAnsi and notes where the code page could not decode: the byte

@@ -120,8 +120,8 @@ Text DecodeAnsi(std::string_view bytes) {
   return out;
 }
 
-UnitBuffer DecodeAnsiToBuffer(std::string_view bytes) {
-  if (AnsiIsUtf8()) return DecodeUtf8LenientToBuffer(bytes);
+UnitBuffer DecodeAnsiToBuffer(std::string_view bytes, const std::function<void()>& between_pieces) {
+  if (AnsiIsUtf8()) return DecodeUtf8LenientToBuffer(bytes, between_pieces);
   const Text text = DecodeAnsi(bytes);
   return UnitBuffer(text.begin(), text.end());
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,8 +20,10 @@ struct FileIdentity {
 
 // Reads every byte of the file; `identity`, when given, receives the identity of the file
 // that was read. Raises EFOpenError when it cannot be opened and EInOutError when reading
-// fails or the file reaches 2 GiB (the word list's limit).
-std::string ReadWholeFile(TextView file_name, FileIdentity* identity = nullptr);
+// fails or the file reaches 2 GiB (the word list's limit). `between_reads`, when given, is
+// called after each read of a few KiB; what it raises ends the reading and passes through.
+std::string ReadWholeFile(TextView file_name, FileIdentity* identity = nullptr,
+                          const std::function<void()>& between_reads = nullptr);
 
 // Writes `bytes` whole as the file's new content and closes it (checked). Where the
 // platform can, an existing file is replaced whole or not at all. Raises EFCreateError

@@ -45,7 +45,8 @@ int Descriptor::Close() {
 
 std::string NativeFileName(TextView file_name) { return EncodeFileName(file_name); }
 
-std::string ReadWholeFile(TextView file_name, FileIdentity* identity) {
+std::string ReadWholeFile(TextView file_name, FileIdentity* identity,
+                          const std::function<void()>& between_reads) {
   const std::string native = NativeFileName(file_name);
   Descriptor fd(::open(native.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
@@ -71,12 +72,13 @@ std::string ReadWholeFile(TextView file_name, FileIdentity* identity) {
     }
     bytes.reserve(static_cast<size_t>(info.st_size));
   }
-  // Read to the end rather than trusting the size: pipes and growing files have none.
-  ReadDescriptorToEnd(fd.get(), bytes);
+  // Read to the end rather than trusting the size: pipes and growing files have none. On
+  // a terminal what is typed is the list: nothing else may read it meanwhile.
+  ReadDescriptorToEnd(fd.get(), bytes, ::isatty(fd.get()) ? nullptr : between_reads);
   return bytes;
 }
 
-void ReadDescriptorToEnd(int fd, std::string& bytes) {
+void ReadDescriptorToEnd(int fd, std::string& bytes, const std::function<void()>& between_reads) {
   char chunk[1 << 16];
   for (;;) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -94,6 +96,7 @@ void ReadDescriptorToEnd(int fd, std::string& bytes) {
       throw EInOutError(IoResult::kTooLarge, kTooLargeReason);
     }
     bytes.append(chunk, static_cast<size_t>(n));
+    if (between_reads) between_reads();
   }
 }
 

@@ -2,6 +2,7 @@
 // streams.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,7 +30,9 @@ class Descriptor {
 // Appends everything the descriptor gives up to its end. Raises EInOutError with the
 // system's reason when reading fails, and when the bytes reach 2 GiB (the word list's
 // limit). A descriptor that was handed over non-blocking is waited for, not given up.
-void ReadDescriptorToEnd(int fd, std::string& bytes);
+// `between_reads`, when given, is called after each read, as for ReadWholeFile.
+void ReadDescriptorToEnd(int fd, std::string& bytes,
+                         const std::function<void()>& between_reads = nullptr);
 
 // Writes every byte; gives 0 or the errno of the failure. A descriptor that was handed
 // over non-blocking is waited for. With `watched`, it looks between blocks whether one of

@@ -78,7 +78,8 @@ std::wstring OpenableName(TextView file_name) { return WideName(OpenableNameOf(f
 std::string NativeFileName(TextView file_name) { return EncodeAnsi(file_name); }
 
 // The identity is not taken here: the Windows save does not compare it.
-std::string ReadWholeFile(TextView file_name, FileIdentity* /*identity*/) {
+std::string ReadWholeFile(TextView file_name, FileIdentity* /*identity*/,
+                          const std::function<void()>& between_reads) {
   // Others may read the word list while it is open, but not write it.
   FileHandle file(CreateFileW(OpenableName(file_name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -93,7 +94,9 @@ std::string ReadWholeFile(TextView file_name, FileIdentity* /*identity*/) {
     }
     bytes.reserve(static_cast<size_t>(size.QuadPart));
   }
-  // Read to the end rather than trusting the size: pipes and growing files have none.
+  // Read to the end rather than trusting the size: pipes and growing files have none. From
+  // the console what is typed is the list: nothing else may read it meanwhile.
+  const bool console = GetFileType(file.get()) == FILE_TYPE_CHAR;
   char chunk[1 << 16];
   for (;;) {
     DWORD n = 0;
@@ -104,6 +107,7 @@ std::string ReadWholeFile(TextView file_name, FileIdentity* /*identity*/) {
     if (n == 0) break;
     if (bytes.size() + n > kMaxFileSize) throw EInOutError(IoResult::kTooLarge, kTooLargeReason);
     bytes.append(chunk, n);
+    if (between_reads && !console) between_reads();
   }
   return bytes;
 }

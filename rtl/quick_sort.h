@@ -1,6 +1,7 @@
 // The string list's quicksort over an array of values, on one thread or on several.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -65,7 +66,9 @@ void QuickSortArray(T* items, int32_t left, int32_t right, Compare& compare) {
 // passes whichever thread takes it, so the order (ties included) is exactly that of
 // QuickSortArray. `on_main_thread`, when given, is called on the calling thread only,
 // between pieces of its work and while it waits (at least every few hundredths of a
-// second while it waits), so that it can show that the sort runs.
+// second while it waits), so that it can show that the sort runs. What it raises stops
+// the sort: every thread ends after the partition pass or the small range in hand, the
+// items are left partly sorted, and the exception passes through.
 template <class T, class Compare>
 void ParallelQuickSortArray(T* items, int32_t count, Compare& compare, int threads,
                             const std::function<void()>& on_main_thread) {
@@ -80,51 +83,67 @@ void ParallelQuickSortArray(T* items, int32_t count, Compare& compare, int threa
   std::condition_variable changed;
   std::vector<Range> pending = {{0, count - 1}};
   int busy = 0;  // threads working on a range taken from `pending`
+  // Set once a thread has raised: the others take no further range and end their own.
+  std::atomic<bool> stopped{false};
   const auto work = [&](int thread) {
     const bool main_thread = thread == 0;
     std::unique_lock lock(mutex);
-    for (;;) {
-      while (pending.empty() && busy > 0) {
-        if (!main_thread) {
-          changed.wait(lock);
-        } else if (!on_main_thread) {
-          changed.wait(lock);
-        } else {
-          changed.wait_for(lock, std::chrono::milliseconds(40));
-          lock.unlock();
-          on_main_thread();
-          lock.lock();
-        }
-      }
-      if (pending.empty()) return;
-      Range r = pending.back();
-      pending.pop_back();
-      ++busy;
-      lock.unlock();
-      while (r.right - r.left + 1 > kPiece) {
-        int32_t i = 0;
-        int32_t j = 0;
-        PartitionOnce(items, r.left, r.right, compare, j, i);
-        // The larger side is offered to the other threads; this one goes on with the
-        // smaller.
-        Range small{r.left, j};
-        Range large{i, r.right};
-        if (j - r.left > r.right - i) std::swap(small, large);
-        if (large.left < large.right) {
-          {
-            std::lock_guard guard(mutex);
-            pending.push_back(large);
+    bool holding = false;  // this thread's range is counted in `busy`
+    try {
+      for (;;) {
+        while (pending.empty() && busy > 0 && !stopped.load(std::memory_order_relaxed)) {
+          if (!main_thread) {
+            changed.wait(lock);
+          } else if (!on_main_thread) {
+            changed.wait(lock);
+          } else {
+            changed.wait_for(lock, std::chrono::milliseconds(40));
+            lock.unlock();
+            on_main_thread();
+            lock.lock();
           }
-          changed.notify_one();
         }
-        r = small;
+        if (pending.empty() || stopped.load(std::memory_order_relaxed)) return;
+        Range r = pending.back();
+        pending.pop_back();
+        ++busy;
+        holding = true;
+        lock.unlock();
+        while (r.right - r.left + 1 > kPiece && !stopped.load(std::memory_order_relaxed)) {
+          int32_t i = 0;
+          int32_t j = 0;
+          PartitionOnce(items, r.left, r.right, compare, j, i);
+          // The larger side is offered to the other threads; this one goes on with the
+          // smaller.
+          Range small{r.left, j};
+          Range large{i, r.right};
+          if (j - r.left > r.right - i) std::swap(small, large);
+          if (large.left < large.right) {
+            {
+              std::lock_guard guard(mutex);
+              pending.push_back(large);
+            }
+            changed.notify_one();
+          }
+          r = small;
+          if (main_thread && on_main_thread) on_main_thread();
+        }
+        if (r.left < r.right && !stopped.load(std::memory_order_relaxed)) {
+          QuickSortArray(items, r.left, r.right, compare);
+        }
         if (main_thread && on_main_thread) on_main_thread();
+        lock.lock();
+        --busy;
+        holding = false;
+        if (busy == 0 && pending.empty()) changed.notify_all();
       }
-      if (r.left < r.right) QuickSortArray(items, r.left, r.right, compare);
-      if (main_thread && on_main_thread) on_main_thread();
-      lock.lock();
-      --busy;
-      if (busy == 0 && pending.empty()) changed.notify_all();
+    } catch (...) {
+      if (!lock.owns_lock()) lock.lock();
+      stopped.store(true, std::memory_order_relaxed);
+      if (holding) --busy;
+      lock.unlock();
+      changed.notify_all();
+      throw;
     }
   };
   RunOnThreads(threads, work);

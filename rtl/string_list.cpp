@@ -194,6 +194,15 @@ void StringList::Sort(const std::function<void()>& on_main_thread) {
     for (;;) {
       const int32_t first = next_block.fetch_add(kBlock, std::memory_order_relaxed);
       if (first >= count) return;
+      if (thread == 0 && on_main_thread) {
+        try {
+          on_main_thread();
+        } catch (...) {
+          // Stopped: no thread takes a further block.
+          next_block.store(count, std::memory_order_relaxed);
+          throw;
+        }
+      }
       const int32_t last = count - first > kBlock ? first + kBlock : count;
       for (int32_t k = first; k < last; ++k) {
         key.clear();
@@ -208,11 +217,11 @@ void StringList::Sort(const std::function<void()>& on_main_thread) {
         e.tail = e.tail_length > 0 ? store.Store(key.data() + kHeadBytes, e.tail_length) : nullptr;
         e.index = static_cast<uint32_t>(k);
       }
-      if (thread == 0 && on_main_thread) on_main_thread();
     }
   });
   auto compare = [](const KeyedEntry& a, const KeyedEntry& b) { return CompareKeys(a, b); };
   ParallelQuickSortArray(keyed.get(), count, compare, threads, on_main_thread);
+  if (on_main_thread) on_main_thread();
   BulkVector<Span> sorted(spans_.size());
   const int blocks = static_cast<int>((int64_t{count} + kCopyBlock - 1) / kCopyBlock);
   ForEachPiece(blocks, [&](int block) {

@@ -55,8 +55,10 @@ class StringList {
 
   // Orders the entries by the collation comparison with the list's quicksort (not stable),
   // on ThreadCount() threads; the order is the same on any number. `on_main_thread`, when
-  // given, is called on the calling thread only, every so many steps of the work, so that
-  // it can show that the sort runs; it must not raise.
+  // given, is called on the calling thread only, every so many steps of the work (a few
+  // hundredths of a second apart at most), so that it can show that the sort runs. What it
+  // raises stops the sort: every thread ends at its next step, the list stays as it was and
+  // the exception passes through.
   void Sort(const std::function<void()>& on_main_thread = nullptr);
 
   TextEncoding Encoding() const { return encoding_; }

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "rtl/collation.h"
+#include "rtl/format.h"
 #include "rtl/quick_sort.h"
 #include "rtl/text_file.h"
 #include "rtl/threads.h"
@@ -276,6 +280,93 @@ TEST(QuickSort, TheMainThreadHookRunsOnTheCallingThreadOnly) {
   EXPECT_TRUE(std::is_sorted(items.begin(), items.end()));
   EXPECT_GT(calls, 0);
   EXPECT_EQ(0, elsewhere);
+}
+
+// What the main thread's hook raises stops the sort on every thread: it passes through
+// at once, and the other threads end with the partition pass or small range in hand
+// instead of sorting on (a fraction of a whole sort's comparisons).
+TEST(QuickSort, WhatTheHookRaisesStopsEveryThread) {
+  struct Stop {};
+  std::vector<uint32_t> items(1 << 21);
+  std::mt19937 random(7);
+  for (uint32_t& v : items) v = random();
+  std::atomic<int64_t> comparisons{0};
+  auto compare = [&comparisons](uint32_t a, uint32_t b) {
+    comparisons.fetch_add(1, std::memory_order_relaxed);
+    return a < b ? -1 : (a > b ? 1 : 0);
+  };
+  std::vector<uint32_t> sorted = items;
+  ParallelQuickSortArray(sorted.data(), static_cast<int32_t>(sorted.size()), compare, 1, nullptr);
+  const int64_t whole = comparisons.exchange(0);
+  for (const int threads : {1, 2, 4}) {
+    for (const int stop_at : {1, 2, 5}) {
+      std::vector<uint32_t> stopped = items;
+      comparisons = 0;
+      int calls = 0;
+      EXPECT_THROW(ParallelQuickSortArray(stopped.data(), static_cast<int32_t>(stopped.size()),
+                                          compare, threads,
+                                          [&] {
+                                            if (++calls == stop_at) throw Stop();
+                                          }),
+                   Stop)
+          << threads << " threads";
+      EXPECT_EQ(stop_at, calls);
+      EXPECT_LT(comparisons.load(), whole / 2) << threads << " threads, stop at " << stop_at;
+      std::sort(stopped.begin(), stopped.end());
+      EXPECT_EQ(sorted, stopped) << "the items are only moved";
+    }
+  }
+}
+
+// Raised in the keys' step or in the quicksort: the list stays as it was.
+TEST(StringList, WhatTheHookRaisesLeavesTheListAsItWas) {
+  struct Stop {};
+  SetCollationLocale("");
+  StringList list;
+  std::mt19937 random(9);
+  for (int k = 0; k < 100000; ++k) list.Add(u"w" + IntToText(static_cast<int64_t>(random())));
+  std::vector<Text> before;
+  for (int32_t k = 0; k < list.Count(); ++k) before.emplace_back(list.Get(k));
+  for (const int threads : {1, 2, 4}) {
+    ThreadCountScope scope(threads);
+    int total = 0;
+    StringList copy;
+    copy.AppendAll(list);
+    copy.Sort([&] { ++total; });
+    // On several threads the calls depend on the pieces the main thread takes and on how
+    // long it waits: only the first few are certain.
+    const std::vector<int> stops =
+        threads == 1 ? std::vector<int>{1, total / 2, total} : std::vector<int>{1, 2, 3};
+    for (const int stop_at : stops) {
+      int calls = 0;
+      EXPECT_THROW(list.Sort([&] {
+        if (++calls == stop_at) throw Stop();
+      }),
+                   Stop);
+      std::vector<Text> after;
+      for (int32_t k = 0; k < list.Count(); ++k) after.emplace_back(list.Get(k));
+      ASSERT_EQ(before, after) << threads << " threads, stop at " << stop_at;
+    }
+  }
+}
+
+// ForEachPiece: once the main thread's hook has raised, no thread takes a further piece.
+TEST(Threads, WhatTheHookRaisesEndsThePieces) {
+  struct Stop {};
+  for (const int threads : {1, 2, 4}) {
+    ThreadCountScope scope(threads);
+    std::atomic<int> done{0};
+    EXPECT_THROW(ForEachPiece(
+                     10000,
+                     [&](int) {
+                       std::this_thread::sleep_for(std::chrono::microseconds(200));
+                       done.fetch_add(1);
+                     },
+                     [] { throw Stop(); }),
+                 Stop);
+    // The main thread's first piece and the few the others had in hand, not 10000.
+    EXPECT_LT(done.load(), 100) << threads << " threads";
+  }
 }
 
 // Case variants and duplicates over several key blocks and sort pieces: the list's order

@@ -93,12 +93,15 @@ namespace {
 
 UnitBuffer ToBuffer(const Text& text) { return UnitBuffer(text.begin(), text.end()); }
 
-// DecodeTextBytes into a buffer: a list keeps it as its storage.
-TextEncoding DecodeToBuffer(std::string_view bytes, UnitBuffer& text, LoadNotes& notes) {
+// DecodeTextBytes into a buffer: a list keeps it as its storage. `between_pieces` as for
+// LoadStringList.
+TextEncoding DecodeToBuffer(std::string_view bytes, UnitBuffer& text, LoadNotes& notes,
+                            const std::function<void()>& between_pieces = nullptr) {
   TextEncoding encoding = TextEncoding::Ansi;
   if (StartsWith(bytes, kUtf8Mark)) {
     encoding = TextEncoding::Utf8;
-    std::optional<UnitBuffer> decoded = DecodeUtf8StrictToBuffer(bytes.substr(kUtf8Mark.size()));
+    std::optional<UnitBuffer> decoded =
+        DecodeUtf8StrictToBuffer(bytes.substr(kUtf8Mark.size()), between_pieces);
     if (!decoded) throw EEncodingError(u"Ungültige UTF-8-Bytefolge");
     text = std::move(*decoded);
   } else if (StartsWith(bytes, kUtf16LeMark) || StartsWith(bytes, kUtf16BeMark)) {
@@ -108,7 +111,7 @@ TextEncoding DecodeToBuffer(std::string_view bytes, UnitBuffer& text, LoadNotes&
     if (rest.size() == 1) throw EEncodingError(u"Unvollständige UTF-16-Codeeinheit");
     text = ToBuffer(DecodeUtf16(rest, big_endian));
   } else if (AnsiIsUtf8()) {
-    text = DecodeAnsiToBuffer(bytes);
+    text = DecodeAnsiToBuffer(bytes, between_pieces);
     // U+FFFD in the text is where the look at the bytes is worth its time.
     if (FindUnit(TextView(text.data(), text.size()), u'\uFFFD') != Text::npos) {
       notes.undecodable_lines = ExamineUtf8(bytes).ill_formed_lines;
@@ -124,6 +127,7 @@ TextEncoding DecodeToBuffer(std::string_view bytes, UnitBuffer& text, LoadNotes&
       notes.looks_utf8 = !facts.ill_formed && facts.multi_byte;
     }
   }
+  if (between_pieces) between_pieces();
   const TextView view(text.data(), text.size());
   const size_t nul = FindUnit(view, u'\0');
   if (nul != Text::npos) {
@@ -211,10 +215,10 @@ constexpr size_t kLinePieceUnits = size_t{1} << 20;
 
 }  // namespace
 
-void SplitLines(TextView text, StringList& list) {
+void SplitLines(TextView text, StringList& list, const std::function<void()>& between_pieces) {
   const TextView storage = list.Storage();
   if (text.data() != storage.data() || text.size() != storage.size() ||
-      text.size() < 2 * kLinePieceUnits || ThreadCount() < 2) {
+      text.size() < 2 * kLinePieceUnits || (ThreadCount() < 2 && !between_pieces)) {
     size_t start = 0;
     size_t k = 0;
     while (k < text.size()) {
@@ -242,11 +246,14 @@ void SplitLines(TextView text, StringList& list) {
   starts.push_back(text.size());
   const int pieces = static_cast<int>(starts.size() - 1);
   std::vector<BulkVector<StringList::Span>> spans(static_cast<size_t>(pieces));
-  ForEachPiece(pieces, [&](int piece) {
-    const auto p = static_cast<size_t>(piece);
-    spans[p].reserve((starts[p + 1] - starts[p]) / 8);
-    AppendLineSpans(text, starts[p], starts[p + 1], spans[p]);
-  });
+  ForEachPiece(
+      pieces,
+      [&](int piece) {
+        const auto p = static_cast<size_t>(piece);
+        spans[p].reserve((starts[p + 1] - starts[p]) / 8);
+        AppendLineSpans(text, starts[p], starts[p + 1], spans[p]);
+      },
+      between_pieces);
   size_t lines = static_cast<size_t>(list.Count());
   for (const auto& piece : spans) lines += piece.size();
   list.Reserve(lines);
@@ -294,22 +301,24 @@ std::string EncodePlainTextBytes(const StringList& list, int32_t& substituted) {
 
 namespace {
 
-LoadNotes LoadBytes(StringList& list, std::string_view bytes) {
+LoadNotes LoadBytes(StringList& list, std::string_view bytes,
+                    const std::function<void()>& between_pieces = nullptr) {
   UnitBuffer text;
   LoadNotes notes;
   notes.kind = KindByFirstBytes(bytes);
-  const TextEncoding encoding = DecodeToBuffer(bytes, text, notes);
+  const TextEncoding encoding = DecodeToBuffer(bytes, text, notes, between_pieces);
   list.SetEncoding(encoding);
   // The lines stay where the decoder put them: the entries refer to parts of the text.
   list.AdoptStorage(std::move(text));
-  SplitLines(list.Storage(), list);
+  SplitLines(list.Storage(), list, between_pieces);
   return notes;
 }
 
 }  // namespace
 
-LoadNotes LoadStringList(StringList& list, TextView file_name, FileIdentity* identity) {
-  return LoadBytes(list, ReadWholeFile(file_name, identity));
+LoadNotes LoadStringList(StringList& list, TextView file_name, FileIdentity* identity,
+                         const std::function<void()>& between_pieces) {
+  return LoadBytes(list, ReadWholeFile(file_name, identity, between_pieces), between_pieces);
 }
 
 LoadNotes LoadStringListFromStandardInput(StringList& list) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,8 +51,10 @@ struct DecodedText {
 DecodedText DecodeTextBytes(std::string_view bytes);
 
 // Lines end at CR LF, CR or LF; text after the last line end is a line when not empty.
-// When `text` is the list's own storage, the lines are not copied.
-void SplitLines(TextView text, StringList& list);
+// When `text` is the list's own storage, the lines are not copied (and `between_pieces`,
+// when given, is called on the calling thread between pieces of the work).
+void SplitLines(TextView text, StringList& list,
+                const std::function<void()>& between_pieces = nullptr);
 
 // Every entry followed by CR LF, in the list's encoding (the code page when it has none),
 // behind that encoding's byte-order mark (EF BB BF for a UTF-8 code page too).
@@ -65,8 +68,12 @@ std::string EncodePlainTextBytes(const StringList& list, int32_t& substituted);
 // Reads the file whole, remembers its encoding in the list and replaces the entries by
 // its lines (only once the whole text has been decoded), keeping the decoded text as the
 // list's storage. Raises on every failure; gives what decoding noticed. `identity`, when
-// given, receives the identity of the file that was read.
-LoadNotes LoadStringList(StringList& list, TextView file_name, FileIdentity* identity = nullptr);
+// given, receives the identity of the file that was read. `between_pieces`, when given, is
+// called on the calling thread between pieces of the reading, decoding and splitting (a
+// few hundredths of a second apart at most); what it raises ends the load and passes
+// through, and the list is then incomplete.
+LoadNotes LoadStringList(StringList& list, TextView file_name, FileIdentity* identity = nullptr,
+                         const std::function<void()>& between_pieces = nullptr);
 
 // Writes the list as EncodeTextBytes gives it. Raises on every failure.
 void SaveStringList(const StringList& list, TextView file_name);

@@ -55,11 +55,17 @@ void ForEachPiece(int pieces, const std::function<void(int)>& body,
   std::atomic<int> next{0};
   const int threads = std::min(ThreadCount(), pieces);
   RunOnThreads(threads, [&](int thread) {
-    for (;;) {
-      const int piece = next.fetch_add(1, std::memory_order_relaxed);
-      if (piece >= pieces) return;
-      body(piece);
-      if (thread == 0 && on_main_thread) on_main_thread();
+    try {
+      for (;;) {
+        const int piece = next.fetch_add(1, std::memory_order_relaxed);
+        if (piece >= pieces) return;
+        body(piece);
+        if (thread == 0 && on_main_thread) on_main_thread();
+      }
+    } catch (...) {
+      // The step has failed or been stopped: no thread takes a further piece.
+      next.store(pieces, std::memory_order_relaxed);
+      throw;
     }
   });
 }

@@ -24,7 +24,9 @@ void RunOnThreads(int count, const std::function<void(int)>& body);
 // calling one among them; the threads take the pieces in turn, so the work is done whole
 // even where fewer threads could be started. Returns when all pieces are done; raises the
 // first exception as RunOnThreads does. `on_main_thread`, when given, is called on the
-// calling thread after each piece it did.
+// calling thread after each piece it did. Once a piece or `on_main_thread` has raised, no
+// thread takes a further piece: a step is stopped by raising from `on_main_thread`, and
+// it ends as soon as the pieces in hand are done.
 void ForEachPiece(int pieces, const std::function<void(int)>& body,
                   const std::function<void()>& on_main_thread = nullptr);
 

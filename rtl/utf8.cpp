@@ -125,12 +125,13 @@ constexpr size_t kPieceBytes = size_t{1} << 20;
 // whole would. Each piece is decoded at its own byte offset in the output, where it
 // cannot reach the next, and the pieces are then moved together.
 template <class Out>
-std::optional<Out> Decode(std::string_view bytes, bool strict) {
+std::optional<Out> Decode(std::string_view bytes, bool strict,
+                          const std::function<void()>& between_pieces = nullptr) {
   // A text is zeroed first; a buffer leaves its units to the threads that decode them.
   Out out;
   out.resize(bytes.size());
   const int threads = ThreadCount();
-  if (threads < 2 || bytes.size() < 2 * kPieceBytes) {
+  if ((threads < 2 && !between_pieces) || bytes.size() < 2 * kPieceBytes) {
     const size_t units = DecodeInto(bytes, out.data(), strict);
     if (units == kFailed) return std::nullopt;
     out.resize(units);
@@ -147,12 +148,15 @@ std::optional<Out> Decode(std::string_view bytes, bool strict) {
   starts.push_back(bytes.size());
   const int pieces = static_cast<int>(starts.size() - 1);
   std::vector<size_t> units(static_cast<size_t>(pieces));
-  ForEachPiece(pieces, [&](int piece) {
-    const size_t begin = starts[static_cast<size_t>(piece)];
-    const size_t end = starts[static_cast<size_t>(piece) + 1];
-    units[static_cast<size_t>(piece)] =
-        DecodeInto(bytes.substr(begin, end - begin), out.data() + begin, strict);
-  });
+  ForEachPiece(
+      pieces,
+      [&](int piece) {
+        const size_t begin = starts[static_cast<size_t>(piece)];
+        const size_t end = starts[static_cast<size_t>(piece) + 1];
+        units[static_cast<size_t>(piece)] =
+            DecodeInto(bytes.substr(begin, end - begin), out.data() + begin, strict);
+      },
+      between_pieces);
   size_t length = 0;
   for (int piece = 0; piece < pieces; ++piece) {
     const size_t n = units[static_cast<size_t>(piece)];
@@ -172,12 +176,14 @@ std::optional<Text> DecodeUtf8Strict(std::string_view bytes) { return Decode<Tex
 
 Text DecodeUtf8Lenient(std::string_view bytes) { return *Decode<Text>(bytes, false); }
 
-std::optional<UnitBuffer> DecodeUtf8StrictToBuffer(std::string_view bytes) {
-  return Decode<UnitBuffer>(bytes, true);
+std::optional<UnitBuffer> DecodeUtf8StrictToBuffer(std::string_view bytes,
+                                                   const std::function<void()>& between_pieces) {
+  return Decode<UnitBuffer>(bytes, true, between_pieces);
 }
 
-UnitBuffer DecodeUtf8LenientToBuffer(std::string_view bytes) {
-  return *Decode<UnitBuffer>(bytes, false);
+UnitBuffer DecodeUtf8LenientToBuffer(std::string_view bytes,
+                                     const std::function<void()>& between_pieces) {
+  return *Decode<UnitBuffer>(bytes, false, between_pieces);
 }
 
 std::string EncodeUtf8(TextView text) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,9 +20,13 @@ std::optional<Text> DecodeUtf8Strict(std::string_view bytes);
 Text DecodeUtf8Lenient(std::string_view bytes);
 
 // The same into a buffer whose units are written once: for the large texts of lists,
-// decoded in pieces on all threads.
-std::optional<UnitBuffer> DecodeUtf8StrictToBuffer(std::string_view bytes);
-UnitBuffer DecodeUtf8LenientToBuffer(std::string_view bytes);
+// decoded in pieces on all threads. `between_pieces`, when given, is called on the calling
+// thread after each piece it decoded (also on one thread); what it raises ends the
+// decoding and passes through.
+std::optional<UnitBuffer> DecodeUtf8StrictToBuffer(
+    std::string_view bytes, const std::function<void()>& between_pieces = nullptr);
+UnitBuffer DecodeUtf8LenientToBuffer(std::string_view bytes,
+                                     const std::function<void()>& between_pieces = nullptr);
 
 // The first sequence of `bytes` (not empty) by the rules of the decoders above: its length
 // (for an ill-formed one the maximal ill-formed subpart, at least 1), and whether it is cut

@@ -1079,6 +1079,83 @@ tty_sort_shows_it_works() {
   expect_modes_restored
 }
 
+# --- Escape in every step: the load, the sort, a list without candidates -----------------
+
+# Milliseconds from $1 (date +%s%N) until the status file appears (at most 30 s).
+ms_until_status() {
+  local from=$1 tries=1500
+  while [ ! -s "$W/status" ] && [ "$tries" -gt 0 ]; do
+    sleep 0.02
+    tries=$((tries - 1))
+  done
+  echo $((($(date +%s%N) - from) / 1000000))
+}
+
+# The run ended by Escape within a second of the key (typed at $2), without a figure of the
+# search: the step in hand stopped, threads and all.
+expect_prompt_abort() {
+  local label=$1 from=$2 elapsed
+  elapsed=$(ms_until_status "$from")
+  [ "$elapsed" -le 1000 ] || fail "$label: the run ended $elapsed ms after Escape"
+  echo "$label: ended $elapsed ms after Escape"
+  expect_escape_abort "$label"
+  screen | grep -qx 'Lade Indatei "in.txt"\.\.\.OK\.' || fail "$label: no 'Lade Indatei ...OK.'"
+  wait_recorded "abgebrochen"
+  grep -aqE $'\e\\[15C[0-9]' "$W/raw" && fail "$label: the search showed a figure"
+}
+
+tty_escape_during_reading() {
+  # The list comes from a FIFO a line every tenth of a second, so the program stays in the
+  # load for a minute: Escape ends it between two reads.
+  mkfifo "$W/in.txt"
+  (for i in $(seq 600); do echo "Rabe$i"; sleep 0.1; done >"$W/in.txt") 2>/dev/null &
+  local feeder=$!
+  write_pane "$BIN" in.txt out.txt
+  start_terminal
+  record_output
+  go
+  wait_screen '^Lade Indatei "in.txt"\.\.\.$'
+  sleep 0.5
+  type_bytes 1b
+  expect_prompt_abort "reading" "$(date +%s%N)"
+  kill "$feeder" 2>/dev/null
+}
+
+tty_escape_during_sort() {
+  # While 6 million lines are sorted (the mark behind "0,00%" turns), Escape ends the sort
+  # on all threads; on one thread alone as well (taskset, where it is installed).
+  { list slow; list slow; list slow; } >"$W/in.txt"
+  local how
+  for how in all one; do
+    next_round
+    if [ "$how" = one ]; then
+      command -v taskset >/dev/null 2>&1 || continue
+      write_pane taskset -c 0 "$BIN" in.txt out.txt /A
+    else
+      write_pane "$BIN" in.txt out.txt /A
+    fi
+    start_terminal
+    record_output
+    go
+    wait_screen "$SORTING [|/\\\\-]\$"
+    type_bytes 1b
+    expect_prompt_abort "sort on $how" "$(date +%s%N)"
+  done
+}
+
+tty_escape_without_candidates() {
+  # A list without a single candidate, from standard input so that the load does not look
+  # at the keys: Escape typed before the start still ends the run, in the search step.
+  printf 'Rabe und Reba\nab\n' >"$W/in.txt"
+  write_pane "$BIN" - out.txt "<in.txt"
+  start_terminal
+  type_bytes 1b
+  sleep 0.3
+  go
+  expect_escape_abort "no candidates"
+  screen | grep -qx 'Lade Indatei "-"\.\.\.OK\.' || fail "no 'Lade Indatei \"-\"...OK.'"
+}
+
 tty_fault_restores_at_once() {
   # A fault (SIGSEGV, SIGBUS, SIGABRT) while a cursor answer is outstanding on a terminal
   # that never answers: the terminal gets its modes back at once, without the 2 s wait for

@@ -98,6 +98,7 @@ bool CompleteSearch(rtl::StringList& word_list, int32_t& analysed, SearchProgres
   std::vector<bool> taken(static_cast<size_t>(analysed), false);
   std::vector<bool> counted(static_cast<size_t>(analysed), false);
   int32_t processed = 0;
+  int32_t shown = -1;  // the processed count of the last figure
   const auto count = [&](int32_t k) {
     if (!counted[static_cast<size_t>(k)]) {
       counted[static_cast<size_t>(k)] = true;
@@ -120,7 +121,10 @@ bool CompleteSearch(rtl::StringList& word_list, int32_t& analysed, SearchProgres
       i = 0;
       continue;
     }
-    if (i % kPollPeriod == 0) progress.Update(processed, analysed, word_list.Count());
+    if (i % kPollPeriod == 0) {
+      progress.Update(processed, analysed, word_list.Count());
+      shown = processed;
+    }
     const int32_t k = walk[i++];
     count(k);
     if (taken[static_cast<size_t>(k)]) continue;
@@ -143,6 +147,8 @@ bool CompleteSearch(rtl::StringList& word_list, int32_t& analysed, SearchProgres
       break;
     }
   }
+  // The last figure is that of all candidates, unless it was shown already.
+  if (processed > 0 && processed != shown) progress.Update(processed, analysed, word_list.Count());
   progress.Complete();
   return true;
 }

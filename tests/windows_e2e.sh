@@ -227,7 +227,7 @@ for args in "w.txt w.out" "/A w.txt w.out" "/a w.txt w.out" "w.txt w.out /a"; do
 Outdatei: "w.out"
 
 Lade Indatei "w.txt"...OK.
-Suche Wörter...0,00%0.00% (0)OK.
+Suche Wörter...0,00%0.00% (0)100.00% (2)OK.
 Speichere Outdatei "w.out"...OK.
 
 Analysiert: 5 | Gefunden: 2

@@ -82,10 +82,11 @@ check "the search line shows" "wait_for '^Suche Wörter\.\.\.' 60 0.05"
 pid="$(program_pid)"
 [[ -n "$pid" ]] && kill -STOP "$pid"
 capture
-# Held during the sort the line shows the initial 0,00%; during the search, one figure
-# (earlier ones overwritten in place).
+# Held during the sort the line shows the initial 0,00% (and the mark that turns behind it
+# while the sort takes long); during the search, one figure (earlier ones overwritten in
+# place).
 check "held while searching, one figure on the search line" \
-  "[[ -n '$pid' ]] && grep -Eq '^Suche Wörter\.\.\.(0,00%|[0-9]+\.[0-9]{2}% \([0-9]+\)) *$' <<<\"\$screen\""
+  "[[ -n '$pid' ]] && grep -Eq '^Suche Wörter\.\.\.(0,00%( [|/\\\\-])?|[0-9]+\.[0-9]{2}% \([0-9]+\)) *$' <<<\"\$screen\""
 # Escape alone: followed at once by another key it would read as Alt+key.
 tmux -L "$socket" send-keys -t 0 Escape
 sleep 0.5  # the console takes the key into its queue while the program is held

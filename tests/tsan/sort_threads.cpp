@@ -1,6 +1,6 @@
 // Under ThreadSanitizer: the decoding and splitting of a large list, the sort keys, the
 // quicksort, the packing and the ordinal index on several threads, checked against one
-// thread. Any report of the sanitizer ends the
+// thread, and stopped by the main thread's hook. Any report of the sanitizer ends the
 // run with a failure (halt_on_error); ICU is not instrumented and its reports are
 // suppressed (tests/tsan/suppressions.txt).
 #include <cstdio>
@@ -79,5 +79,37 @@ int main() {
     }
   }
   std::printf("sort on 1, 2 and 4 threads: same order, %d hook calls\n", calls);
+  // Stopped by the main thread's hook in the sort and in the index: the other threads end
+  // their work and the exception comes through.
+  struct Stop {};
+  int stops = 0;
+  for (const int threads : {2, 4}) {
+    for (const int stop_at : {1, 2, 3}) {
+      rtl::SetThreadCountForTesting(threads);
+      rtl::StringList list;
+      for (const rtl::Text& t : texts) list.Add(t);
+      int seen = 0;
+      const auto hook = [&] {
+        if (++seen == stop_at) throw Stop();
+      };
+      try {
+        list.Sort(hook);
+      } catch (const Stop&) {
+        ++stops;
+      }
+      seen = 0;
+      try {
+        lautdreher::OrdinalIndex index(list, nullptr, hook);
+      } catch (const Stop&) {
+        ++stops;
+      }
+      rtl::SetThreadCountForTesting(0);
+    }
+  }
+  if (stops != 12) {
+    std::fprintf(stderr, "%d of 12 stops came through\n", stops);
+    return 1;
+  }
+  std::printf("sort and index stopped 12 times on 2 and 4 threads\n");
   return 0;
 }
