@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -230,10 +231,16 @@ TEST(PlainResult, PairLinesOnlyWithThePartnersOwnText) {
     EXPECT_EQ("", r.err) << label;
     ASSERT_TRUE(dir.Exists("w.out")) << label;
     EXPECT_EQ(c.result, dir.Read("w.out")) << label;
+    // The complete search's figures end at 100 % of the candidates, with the pairs found.
+    const bool complete = std::any_of(c.args.begin(), c.args.end(),
+                                      [](const std::string& a) { return a == "/A" || a == "/a"; });
+    const std::string figures =
+        complete ? "0.00% (0)100.00% (" + c.summary.substr(c.summary.rfind(' ') + 1) + ")"
+                 : "0.00% (0)";
     EXPECT_EQ(
         "Indatei: \"w.txt\"\r\nOutdatei: \"w.out\"\r\n\r\nLade Indatei \"w.txt\"...OK.\r\n"
-        "Suche W\u00f6rter...0,00%0.00% (0)OK.\r\nSpeichere Outdatei \"w.out\"...OK.\r\n\r\n" +
-            c.summary + "\r\n",
+        "Suche W\u00f6rter...0,00%" +
+            figures + "OK.\r\nSpeichere Outdatei \"w.out\"...OK.\r\n\r\n" + c.summary + "\r\n",
         AfterBanner(r.out))
         << label;
   }

@@ -74,13 +74,19 @@ TEST(Run, CompleteSearchFindsThePairBehindTheEarlyStop) {
     const auto r = e2e::Run({.args = c.args, .cwd = dir.path()});
     const std::string label = c.args[0];
     const std::string summary = "Analysiert: 5 | Gefunden: " + std::to_string(c.found) + "\r\n";
+    // The complete search's figures end at 100 % of the candidates.
+    const bool complete = c.found == 2;
+    const std::string figures =
+        complete ? "0.00% (0)100.00% (" + std::to_string(c.found) + ")" : "0.00% (0)";
     EXPECT_EQ(0, r.exit_status) << label;
     EXPECT_EQ(0, r.beeps) << label;
     EXPECT_EQ(
         "Indatei: \"w.txt\"\r\nOutdatei: \"w.out\"\r\n\r\n"
         "Lade Indatei \"w.txt\"...OK.\r\n"
-        "Suche W\u00f6rter...0,00%0.00% (0)OK.\r\n"
-        "Speichere Outdatei \"w.out\"...OK.\r\n\r\n" +
+        "Suche W\u00f6rter...0,00%" +
+            figures +
+            "OK.\r\n"
+            "Speichere Outdatei \"w.out\"...OK.\r\n\r\n" +
             summary,
         AfterBanner(r.out))
         << label;
