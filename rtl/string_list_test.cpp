@@ -356,13 +356,26 @@ TEST(Threads, WhatTheHookRaisesEndsThePieces) {
   for (const int threads : {1, 2, 4}) {
     ThreadCountScope scope(threads);
     std::atomic<int> done{0};
+    std::atomic<bool> hooked{false};
+    const std::thread::id main_thread = std::this_thread::get_id();
     EXPECT_THROW(ForEachPiece(
                      10000,
                      [&](int) {
-                       std::this_thread::sleep_for(std::chrono::microseconds(200));
+                       // The other threads hold their first piece until the main thread
+                       // has looked (at most 2 s), however late it starts (wine starts
+                       // threads slowly): the check is of what happens after the hook.
+                       const auto deadline =
+                           std::chrono::steady_clock::now() + std::chrono::seconds(2);
+                       while (std::this_thread::get_id() != main_thread && !hooked &&
+                              std::chrono::steady_clock::now() < deadline) {
+                         std::this_thread::sleep_for(std::chrono::microseconds(100));
+                       }
                        done.fetch_add(1);
                      },
-                     [] { throw Stop(); }),
+                     [&] {
+                       hooked = true;
+                       throw Stop();
+                     }),
                  Stop);
     // The main thread's first piece and the few the others had in hand, not 10000.
     EXPECT_LT(done.load(), 100) << threads << " threads";
