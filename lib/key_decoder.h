@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/terminal.h"
 #include "lib/cursor_report.h"
+#include "lib/terminal.h"
 
 namespace qv::terminal {
 

@@ -33,14 +33,13 @@
 
 #include "lib/key_decoder.h"
 #include "lib/terminal.h"
+#include "lib/terminal_record_posix.h"
 #include "rtl/codepage.h"
 #include "rtl/exceptions.h"
 #include "rtl/stdout_writer.h"
-#include "lib/terminal_record_posix.h"
 
 namespace qv::terminal {
 namespace {
-
 
 using Clock = std::chrono::steady_clock;
 

@@ -40,8 +40,10 @@ BOOL WINAPI OnControlEvent(DWORD event) {
 HoldTerminating::HoldTerminating() {
   // One event for the process's life: a handler still running as a guard goes never
   // waits on a closed handle.
-  if (g_record.released == nullptr) g_record.released = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  else ResetEvent(g_record.released);
+  if (g_record.released == nullptr)
+    g_record.released = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  else
+    ResetEvent(g_record.released);
   InterlockedExchange(&g_record.waiting, 0);
   installed_ = g_record.released != nullptr && SetConsoleCtrlHandler(OnControlEvent, TRUE) != 0;
 }

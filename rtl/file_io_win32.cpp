@@ -81,8 +81,8 @@ std::string NativeFileName(TextView file_name) { return EncodeAnsi(file_name); }
 std::string ReadWholeFile(TextView file_name, FileIdentity* /*identity*/,
                           const std::function<void()>& between_reads) {
   // Others may read the word list while it is open, but not write it.
-  FileHandle file(CreateFileW(OpenableName(file_name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  FileHandle file(CreateFileW(OpenableName(file_name).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) ThrowOpenError(file_name, GetLastError());
   std::string bytes;
   // A device (NUL, a pipe, a port) has no size: it is read as it comes.
@@ -357,13 +357,14 @@ bool MakeRoom(HANDLE file, uint64_t old_size, std::string_view bytes) {
 // size is made first, so that a full drive fails before the old content is touched; the
 // old content beyond the new size is cut off afterwards.
 void WriteInPlace(TextView file_name, std::string_view bytes, bool device) {
-  FileHandle file(device ? CreateFileW(WideName(file_name).c_str(), GENERIC_WRITE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr)
-                         // OPEN_ALWAYS, not CREATE_ALWAYS: the latter refuses a hidden or system
-                         // file and sets the attributes anew.
-                         : CreateFileW(OpenableName(file_name).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                       0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  FileHandle file(device
+                      ? CreateFileW(WideName(file_name).c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr)
+                      // OPEN_ALWAYS, not CREATE_ALWAYS: the latter refuses a hidden or system
+                      // file and sets the attributes anew.
+                      : CreateFileW(OpenableName(file_name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) ThrowCreateError(file_name, GetLastError());
   std::string_view head = bytes;
   LARGE_INTEGER old_size{};

@@ -82,10 +82,9 @@ int64_t FileSize(TextView name) {
 bool SameFile(TextView a, TextView b) {
   const auto identity = [](TextView name, BY_HANDLE_FILE_INFORMATION& info) {
     // No access asked for, every sharing allowed: only the identity is read.
-    const HANDLE file =
-        CreateFileW(Wide(OpenableNameOf(name)).c_str(), 0,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file = CreateFileW(Wide(OpenableNameOf(name)).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     const BOOL ok = GetFileInformationByHandle(file, &info);
     CloseHandle(file);
