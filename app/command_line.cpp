@@ -2,15 +2,15 @@
 
 #include "lib/qv_files.h"
 #include "lib/qv_konsole.h"
-#include "rtl/diagnostics.h"
-#include "rtl/file_system.h"
+#include "rtl/files/diagnostics.h"
+#include "rtl/files/file_system.h"
 #ifdef _WIN32
-#include "rtl/file_system_win32.h"
+#include "rtl/files/file_system_win32.h"
 #endif
-#include "rtl/format.h"
-#include "rtl/standard_streams.h"
-#include "rtl/stdout_writer.h"
-#include "rtl/system.h"
+#include "rtl/files/standard_streams.h"
+#include "rtl/files/stdout_writer.h"
+#include "rtl/process/system.h"
+#include "rtl/text/format.h"
 
 namespace lautdreher {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "lib/qv_konsole.h"
-#include "rtl/system.h"
+#include "rtl/process/system.h"
 
 namespace lautdreher {
 namespace {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "lib/qv_utils.h"
-#include "rtl/standard_streams.h"
+#include "rtl/files/standard_streams.h"
 
 namespace lautdreher {
 

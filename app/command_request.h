@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "lib/qv_parameter.h"
-#include "rtl/text.h"
+#include "rtl/text/text.h"
 
 namespace lautdreher {
 

@@ -3,13 +3,13 @@
 #include <new>
 
 #include "lib/qv_konsole.h"
-#include "rtl/diagnostics.h"
-#include "rtl/exceptions.h"
+#include "rtl/files/diagnostics.h"
+#include "rtl/text/exceptions.h"
 #ifdef _WIN32
-#include "rtl/file_system_win32.h"
+#include "rtl/files/file_system_win32.h"
 #endif
-#include "rtl/format.h"
-#include "rtl/system.h"
+#include "rtl/process/system.h"
+#include "rtl/text/format.h"
 
 namespace lautdreher {
 

@@ -3,7 +3,7 @@
 
 #include <exception>
 
-#include "rtl/text.h"
+#include "rtl/text/text.h"
 
 namespace lautdreher {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "rtl/large_blocks.h"
+#include "rtl/memory/large_blocks.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "app/run.h"
 #include "app/top_level_handler.h"
 #include "lib/qv_konsole.h"
-#include "rtl/system.h"
+#include "rtl/process/system.h"
 
 namespace lautdreher {
 namespace {

@@ -7,10 +7,10 @@
 #include "app/command_request.h"
 #include "app/file_step_report.h"
 #include "lib/qv_konsole.h"
-#include "rtl/codepage.h"
-#include "rtl/diagnostics.h"
-#include "rtl/format.h"
-#include "rtl/text_file.h"
+#include "rtl/files/diagnostics.h"
+#include "rtl/files/text_file.h"
+#include "rtl/text/codepage.h"
+#include "rtl/text/format.h"
 
 namespace lautdreher {
 

@@ -4,10 +4,10 @@
 #include <optional>
 
 #include "app/abort_key.h"
-#include "rtl/file_io.h"
-#include "rtl/string_list.h"
-#include "rtl/text.h"
-#include "rtl/text_file.h"
+#include "rtl/files/file_io.h"
+#include "rtl/files/text_file.h"
+#include "rtl/text/string_list.h"
+#include "rtl/text/text.h"
 
 namespace lautdreher {
 

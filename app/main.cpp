@@ -6,10 +6,10 @@
 #include "app/lautdreher.h"
 #include "lib/qv_konsole.h"
 #include "lib/qv_utils.h"
-#include "rtl/exceptions.h"
-#include "rtl/format_settings.h"
-#include "rtl/stdout_writer.h"
-#include "rtl/system.h"
+#include "rtl/files/stdout_writer.h"
+#include "rtl/process/system.h"
+#include "rtl/text/exceptions.h"
+#include "rtl/text/format_settings.h"
 
 namespace {
 

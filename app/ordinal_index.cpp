@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "rtl/threads.h"
+#include "rtl/threads/threads.h"
 
 namespace lautdreher {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "rtl/bulk_vector.h"
-#include "rtl/string_list.h"
-#include "rtl/text.h"
+#include "rtl/memory/bulk_vector.h"
+#include "rtl/text/string_list.h"
+#include "rtl/text/text.h"
 
 namespace lautdreher {
 

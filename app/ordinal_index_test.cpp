@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "rtl/threads.h"
+#include "rtl/threads/threads.h"
 
 namespace lautdreher {
 namespace {

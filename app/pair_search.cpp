@@ -11,9 +11,9 @@
 #include "app/ordinal_index.h"
 #include "app/rank_tree.h"
 #include "lib/qv_utils.h"
-#include "rtl/collation.h"
-#include "rtl/format.h"
-#include "rtl/threads.h"
+#include "rtl/text/collation.h"
+#include "rtl/text/format.h"
+#include "rtl/threads/threads.h"
 
 namespace lautdreher {
 

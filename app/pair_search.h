@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "rtl/string_list.h"
-#include "rtl/text.h"
+#include "rtl/text/string_list.h"
+#include "rtl/text/text.h"
 
 namespace lautdreher {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "lib/qv_utils.h"
-#include "rtl/collation.h"
-#include "rtl/format.h"
-#include "rtl/threads.h"
+#include "rtl/text/collation.h"
+#include "rtl/text/format.h"
+#include "rtl/threads/threads.h"
 #include "tests/reference_search.h"
 
 namespace lautdreher {

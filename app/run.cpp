@@ -9,7 +9,7 @@
 #include "app/save_result.h"
 #include "app/search_progress.h"
 #include "lib/qv_konsole.h"
-#include "rtl/format.h"
+#include "rtl/text/format.h"
 
 namespace lautdreher {
 

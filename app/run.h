@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "app/command_request.h"
-#include "rtl/text.h"
+#include "rtl/text/text.h"
 
 namespace lautdreher {
 

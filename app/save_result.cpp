@@ -5,12 +5,12 @@
 
 #include "app/file_step_report.h"
 #include "lib/qv_konsole.h"
-#include "rtl/codepage.h"
-#include "rtl/diagnostics.h"
-#include "rtl/format.h"
-#include "rtl/standard_streams.h"
-#include "rtl/stdout_writer.h"
-#include "rtl/text_file.h"
+#include "rtl/files/diagnostics.h"
+#include "rtl/files/standard_streams.h"
+#include "rtl/files/stdout_writer.h"
+#include "rtl/files/text_file.h"
+#include "rtl/text/codepage.h"
+#include "rtl/text/format.h"
 
 namespace lautdreher {
 

@@ -2,9 +2,9 @@
 // standard output the process found.
 #pragma once
 
-#include "rtl/file_io.h"
-#include "rtl/string_list.h"
-#include "rtl/text.h"
+#include "rtl/files/file_io.h"
+#include "rtl/text/string_list.h"
+#include "rtl/text/text.h"
 
 namespace lautdreher {
 

@@ -2,7 +2,7 @@
 #include "app/search_progress.h"
 
 #include "lib/qv_utils.h"
-#include "rtl/format.h"
+#include "rtl/text/format.h"
 
 namespace lautdreher {
 

@@ -6,7 +6,7 @@
 #include "app/abort_key.h"
 #include "app/pair_search.h"
 #include "lib/status_line.h"
-#include "rtl/text.h"
+#include "rtl/text/text.h"
 
 namespace lautdreher {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/qv_utils.h"
-#include "rtl/format_settings.h"
+#include "rtl/text/format_settings.h"
 
 namespace lautdreher {
 namespace {
@@ -29,17 +29,18 @@ TEST_F(ProgressFigure, PercentAndTwoDecimalRounding) {
   } cases[] = {
       {0, 800, 0, u'.', u"0.00% (0)"},
       {0, 800, 0, u',', u"0,00% (0)"},
-      {1, 800, 0, u',', u"0,13% (0)"},      // 0.125 is exact: half-up; printf("%.2f") gives 0.12
-      {1, 160, 3, u'.', u"0.63% (3)"},      // 0.625 exact: printf gives 0.62
-      {5, 32, 2, u'.', u"15.63% (2)"},      // 15.625 exact: printf gives 15.62
+      {1, 800, 0, u',', u"0,13% (0)"},  // 0.125 is exact: half-up; printf("%.2f") gives 0.12
+      {1, 160, 3, u'.', u"0.63% (3)"},  // 0.625 exact: printf gives 0.62
+      {5, 32, 2, u'.', u"15.63% (2)"},  // 15.625 exact: printf gives 15.62
       {3, 8, 1, u'.', u"37.50% (1)"},
       {24999, 25000, 7, u',', u"100,00% (7)"},  // 99.996 carries into the hundreds
       {19999, 20000, 0, u'.', u"100.00% (0)"},  // 99.995 is stored as 99.99500000000000455
-      {201, 20000, 0, u'.', u"1.00% (0)"},      // 1.005 is stored as 1.00499999...: the binary digits count
+      {201, 20000, 0, u'.',
+       u"1.00% (0)"},  // 1.005 is stored as 1.00499999...: the binary digits count
       {1, 3, 0, u'.', u"33.33% (0)"},
       {2, 3, 0, u'.', u"66.67% (0)"},
       {800, 800, 400, u',', u"100,00% (400)"},
-      {5, 0, 0, u'.', u"0.00% (0)"},        // no candidates
+      {5, 0, 0, u'.', u"0.00% (0)"},  // no candidates
       {-1, 800, 0, u'.', u"0.00% (0)"},
       {100001, 300007, 12, u',', u"33,33% (12)"},
       {2147483647, 2147483647, 2147483647, u'.', u"100.00% (2147483647)"},

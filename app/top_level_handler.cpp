@@ -5,8 +5,8 @@
 
 #include "app/lautdreher.h"
 #include "lib/qv_konsole.h"
-#include "rtl/exceptions.h"
-#include "rtl/system.h"
+#include "rtl/process/system.h"
+#include "rtl/text/exceptions.h"
 
 namespace lautdreher {
 namespace {

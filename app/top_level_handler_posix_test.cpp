@@ -12,8 +12,8 @@
 #include <system_error>
 
 #include "app/top_level_handler.h"
-#include "rtl/exceptions.h"
-#include "rtl/stdout_writer.h"
+#include "rtl/files/stdout_writer.h"
+#include "rtl/text/exceptions.h"
 
 namespace lautdreher {
 namespace {

@@ -20,9 +20,9 @@
 #include "app/ordinal_index.h"
 #include "app/pair_search.h"
 #include "app/rank_tree.h"
-#include "rtl/string_list.h"
-#include "rtl/system.h"
-#include "rtl/text_file.h"
+#include "rtl/files/text_file.h"
+#include "rtl/process/system.h"
+#include "rtl/text/string_list.h"
 #include "tests/reference_search.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "rtl/collation.h"
-#include "rtl/string_list.h"
-#include "rtl/system.h"
-#include "rtl/text_file.h"
+#include "rtl/files/text_file.h"
+#include "rtl/process/system.h"
+#include "rtl/text/collation.h"
+#include "rtl/text/string_list.h"
 
 namespace {
 

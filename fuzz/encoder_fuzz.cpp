@@ -1,10 +1,10 @@
 // The result-file encoder: what the loader accepts comes back unchanged through
 // encode -> decode, and lists of arbitrary code units survive each encoding with a mark.
 #include "fuzz/fuzz_support.h"
-#include "rtl/codepage.h"
-#include "rtl/exceptions.h"
-#include "rtl/string_list.h"
-#include "rtl/text_file.h"
+#include "rtl/files/text_file.h"
+#include "rtl/text/codepage.h"
+#include "rtl/text/exceptions.h"
+#include "rtl/text/string_list.h"
 
 namespace {
 
@@ -13,10 +13,14 @@ using rtl::TextEncoding;
 
 std::string_view Mark(TextEncoding encoding) {
   switch (encoding) {
-    case TextEncoding::Utf8: return "\xEF\xBB\xBF";
-    case TextEncoding::Utf16LE: return "\xFF\xFE";
-    case TextEncoding::Utf16BE: return "\xFE\xFF";
-    default: return "\xEF\xBB\xBF";  // the UTF-8 code page writes the UTF-8 mark
+    case TextEncoding::Utf8:
+      return "\xEF\xBB\xBF";
+    case TextEncoding::Utf16LE:
+      return "\xFF\xFE";
+    case TextEncoding::Utf16BE:
+      return "\xFE\xFF";
+    default:
+      return "\xEF\xBB\xBF";  // the UTF-8 code page writes the UTF-8 mark
   }
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "rtl/format.h"
+#include "rtl/text/format.h"
 
 namespace {
 
@@ -87,7 +87,8 @@ Text Reference(double value, char16_t separator, bool half_even) {
     const std::string dropped = d.digits.substr(18);
     d.digits.resize(18);
     const bool more_than_half =
-        dropped[0] > '5' || (dropped[0] == '5' && dropped.find_first_not_of('0', 1) != std::string::npos);
+        dropped[0] > '5' ||
+        (dropped[0] == '5' && dropped.find_first_not_of('0', 1) != std::string::npos);
     const bool tie = dropped[0] == '5' && !more_than_half;
     const bool odd = (d.digits.back() - '0') % 2 == 1;
     if (more_than_half || (tie && (!half_even || odd))) {

@@ -1,8 +1,8 @@
 #include "fuzz/fuzz_support.h"
 
-#include "rtl/codepage.h"
-#include "rtl/collation.h"
-#include "rtl/format_settings.h"
+#include "rtl/text/codepage.h"
+#include "rtl/text/collation.h"
+#include "rtl/text/format_settings.h"
 
 namespace fuzz {
 

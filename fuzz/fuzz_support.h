@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "rtl/text.h"
+#include "rtl/text/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
@@ -24,8 +24,8 @@ namespace fuzz {
   std::abort();
 }
 
-#define FUZZ_CHECK(condition, detail)                                    \
-  do {                                                                   \
+#define FUZZ_CHECK(condition, detail)                                         \
+  do {                                                                        \
     if (!(condition)) ::fuzz::Fail(__FILE__, __LINE__, #condition, (detail)); \
   } while (0)
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "rtl/codepage.h"
-#include "rtl/exceptions.h"
-#include "rtl/string_list.h"
-#include "rtl/text_file.h"
+#include "rtl/files/text_file.h"
+#include "rtl/text/codepage.h"
+#include "rtl/text/exceptions.h"
+#include "rtl/text/string_list.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "app/pair_search.h"
 #include "fuzz/fuzz_support.h"
-#include "rtl/collation.h"
-#include "rtl/string_list.h"
-#include "rtl/text_file.h"
-#include "rtl/utf8.h"
+#include "rtl/files/text_file.h"
+#include "rtl/text/collation.h"
+#include "rtl/text/string_list.h"
+#include "rtl/text/utf8.h"
 #include "tests/reference_search.h"
 
 namespace {

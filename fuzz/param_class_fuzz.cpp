@@ -14,8 +14,8 @@
 
 #include "fuzz/fuzz_support.h"
 #include "lib/qv_parameter.h"
-#include "rtl/text.h"
-#include "rtl/utf8.h"
+#include "rtl/text/text.h"
+#include "rtl/text/utf8.h"
 
 namespace {
 

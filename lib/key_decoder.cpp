@@ -1,7 +1,7 @@
 #include "lib/key_decoder.h"
 
-#include "rtl/codepage.h"
-#include "rtl/utf8.h"
+#include "rtl/text/codepage.h"
+#include "rtl/text/utf8.h"
 
 namespace qv::terminal {
 namespace {
@@ -72,7 +72,7 @@ Unit EscapeUnit(std::string_view bytes, bool settled, bool utf8, bool alt) {
 }
 
 // One UTF-8 character, or the maximal ill-formed part of one (decoded as U+FFFD), by the
-// sequence rules of rtl/utf8; one cut off by the end of the bytes waits for its rest.
+// sequence rules of rtl/text/utf8; one cut off by the end of the bytes waits for its rest.
 Unit Utf8Character(std::string_view bytes, bool settled) {
   const rtl::Utf8Sequence sequence = rtl::FirstUtf8Sequence(bytes);
   if (sequence.cut_off && !settled) return {0};

@@ -1,6 +1,6 @@
 #include "lib/qv_files.h"
 
-#include "rtl/file_system.h"
+#include "rtl/files/file_system.h"
 
 namespace qv {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "rtl/text.h"
+#include "rtl/text/text.h"
 
 namespace qv {
 

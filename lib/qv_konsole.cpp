@@ -1,9 +1,9 @@
 #include "lib/qv_konsole.h"
 
 #include "lib/terminal.h"
-#include "rtl/format.h"
-#include "rtl/stdout_writer.h"
-#include "rtl/system.h"
+#include "rtl/files/stdout_writer.h"
+#include "rtl/process/system.h"
+#include "rtl/text/format.h"
 
 #ifndef LAUTDREHER_BUILD_TAG
 #define LAUTDREHER_BUILD_TAG "C++20"

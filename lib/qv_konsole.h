@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "rtl/text.h"
+#include "rtl/text/text.h"
 
 namespace qv {
 

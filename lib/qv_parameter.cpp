@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "rtl/system.h"
+#include "rtl/process/system.h"
 
 namespace qv {
 

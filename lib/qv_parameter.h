@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "lib/qv_utils.h"
-#include "rtl/file_system.h"
-#include "rtl/text.h"
+#include "rtl/files/file_system.h"
+#include "rtl/text/text.h"
 
 namespace qv {
 

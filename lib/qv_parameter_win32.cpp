@@ -1,6 +1,5 @@
 #include "lib/qv_parameter.h"
-
-#include "rtl/system.h"
+#include "rtl/process/system.h"
 
 namespace qv {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/qv_parameter.h"
-#include "rtl/raw_command_line.h"
+#include "rtl/process/raw_command_line.h"
 
 namespace qv {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "rtl/format_settings.h"
-#include "rtl/text.h"
+#include "rtl/text/format_settings.h"
+#include "rtl/text/text.h"
 
 namespace qv {
 

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "rtl/text.h"
+#include "rtl/text/text.h"
 
 namespace qv {
 

@@ -28,7 +28,7 @@
 #include "lib/qv_konsole.h"
 #include "lib/status_line.h"
 #include "lib/terminal_posix.h"
-#include "rtl/exceptions.h"
+#include "rtl/text/exceptions.h"
 
 namespace qv {
 namespace {

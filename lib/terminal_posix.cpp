@@ -34,9 +34,9 @@
 #include "lib/key_decoder.h"
 #include "lib/terminal.h"
 #include "lib/terminal_record_posix.h"
-#include "rtl/codepage.h"
-#include "rtl/exceptions.h"
-#include "rtl/stdout_writer.h"
+#include "rtl/files/stdout_writer.h"
+#include "rtl/text/codepage.h"
+#include "rtl/text/exceptions.h"
 
 namespace qv::terminal {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "rtl/text.h"
+#include "rtl/text/text.h"
 
 namespace qv::terminal {
 

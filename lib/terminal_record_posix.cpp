@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "lib/cursor_report.h"
-#include "rtl/signals_posix.h"
+#include "rtl/threads/signals_posix.h"
 
 namespace qv::terminal::record {
 namespace {
@@ -40,7 +40,7 @@ struct Record {
 Record g_record;
 
 // The reactions to signals use only what follows up to them, and FindCursorReport
-// (rtl/cursor_report.h): all async-signal-safe.
+// (lib/cursor_report.h): all async-signal-safe.
 
 bool SameModes(const termios& a, const termios& b) {
   if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag ||

@@ -13,7 +13,7 @@
 // and at exit, when a terminating signal ends the process, and before a stop (Ctrl+Z). A
 // fault (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) restores without waiting for a cursor
 // answer. The signals, their dispositions and the handler installation are the signal
-// module's (rtl/signals_posix.h); a signal the caller ignores stays ignored.
+// module's (rtl/threads/signals_posix.h); a signal the caller ignores stays ignored.
 #pragma once
 
 #include <signal.h>

@@ -20,9 +20,9 @@
 #include <string>
 
 #include "lib/qv_konsole.h"
-#include "rtl/format_settings.h"
-#include "rtl/stdout_writer.h"
-#include "rtl/system.h"
+#include "rtl/files/stdout_writer.h"
+#include "rtl/process/system.h"
+#include "rtl/text/format_settings.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "rtl/text.h"
+#include "rtl/text/text.h"
 
 namespace lautdreher {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "app/pair_search.h"
-#include "rtl/string_list.h"
+#include "rtl/text/string_list.h"
 
 namespace lautdreher {
 

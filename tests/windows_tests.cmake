@@ -6,16 +6,16 @@ get_target_property(unit_test_sources unit_tests SOURCES)
 list(REMOVE_ITEM unit_test_sources
   ${PROJECT_SOURCE_DIR}/lib/qv_files_test.cpp
   ${PROJECT_SOURCE_DIR}/lib/qv_parameter_test.cpp
-  ${PROJECT_SOURCE_DIR}/rtl/file_system_test.cpp
+  ${PROJECT_SOURCE_DIR}/rtl/files/file_system_test.cpp
 )
 set_target_properties(unit_tests PROPERTIES SOURCES "${unit_test_sources}")
 target_sources(unit_tests PRIVATE
   ${PROJECT_SOURCE_DIR}/lib/qv_parameter_win32_test.cpp
   ${PROJECT_SOURCE_DIR}/lib/terminal_win32_test.cpp
-  ${PROJECT_SOURCE_DIR}/rtl/codepage_win32_test.cpp
-  ${PROJECT_SOURCE_DIR}/rtl/file_io_win32_test.cpp
-  ${PROJECT_SOURCE_DIR}/rtl/file_system_win32_test.cpp
-  ${PROJECT_SOURCE_DIR}/rtl/system_win32_test.cpp
+  ${PROJECT_SOURCE_DIR}/rtl/text/codepage_win32_test.cpp
+  ${PROJECT_SOURCE_DIR}/rtl/files/file_io_win32_test.cpp
+  ${PROJECT_SOURCE_DIR}/rtl/files/file_system_win32_test.cpp
+  ${PROJECT_SOURCE_DIR}/rtl/process/system_win32_test.cpp
 )
 target_compile_definitions(unit_tests PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 

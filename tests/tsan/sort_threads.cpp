@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/ordinal_index.h"
-#include "rtl/collation.h"
-#include "rtl/string_list.h"
-#include "rtl/text_file.h"
-#include "rtl/threads.h"
-#include "rtl/utf8.h"
+#include "rtl/files/text_file.h"
+#include "rtl/text/collation.h"
+#include "rtl/text/string_list.h"
+#include "rtl/text/utf8.h"
+#include "rtl/threads/threads.h"
 
 namespace {
 

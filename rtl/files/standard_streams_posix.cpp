@@ -1,0 +1,71 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "rtl/files/file_io.h"
+#include "rtl/files/file_io_posix.h"
+#include "rtl/files/standard_streams.h"
+#include "rtl/files/stdout_writer.h"
+#include "rtl/text/exceptions.h"
+#include "rtl/text/os_error.h"
+
+namespace rtl {
+namespace {
+
+// Standard output until the console is diverted, then the copy kept of it; -1 when
+// standard output was closed at that moment.
+int g_result_fd = STDOUT_FILENO;
+
+bool NamesDescriptor(TextView name, int fd) {
+  struct stat file;
+  struct stat stream;
+  std::string native;
+  try {
+    native = NativeFileName(name);
+  } catch (const EEncodingError&) {
+    return false;  // a name the code page cannot encode leads nowhere
+  }
+  return fd >= 0 && ::fstat(fd, &stream) == 0 && ::stat(native.c_str(), &file) == 0 &&
+         file.st_dev == stream.st_dev && file.st_ino == stream.st_ino;
+}
+
+}  // namespace
+
+bool NamesStandardInput(TextView name) { return NamesDescriptor(name, STDIN_FILENO); }
+
+bool NamesStandardOutput(TextView name) { return NamesDescriptor(name, g_result_fd); }
+
+bool ResultStreamIsTerminal() { return g_result_fd >= 0 && ::isatty(g_result_fd) == 1; }
+
+void DivertConsoleToStandardError() {
+  // Above 2, so that the copy never becomes one of the standard descriptors itself.
+  g_result_fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (::dup2(STDERR_FILENO, STDOUT_FILENO) >= 0) return;
+  // Standard error is closed: the console goes nowhere rather than into the result.
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) {
+    ::close(STDOUT_FILENO);
+    return;
+  }
+  if (null != STDOUT_FILENO) {
+    ::dup2(null, STDOUT_FILENO);
+    ::close(null);
+  }
+}
+
+std::string ReadStandardInput() {
+  std::string bytes;
+  ReadDescriptorToEnd(STDIN_FILENO, bytes);
+  return bytes;
+}
+
+void WriteResultStream(std::string_view bytes) {
+  if (g_result_fd < 0) throw EInOutError(IoResult::kNotOpenForOutput);
+  const int error = WriteDescriptor(g_result_fd, bytes);
+  if (error == EPIPE) ReaderOfStandardOutputGone();
+  if (error != 0) throw EInOutError(IoFailureOf(error), SystemErrorText(error));
+}
+
+}  // namespace rtl

@@ -1,0 +1,332 @@
+#include "rtl/files/text_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "rtl/files/file_io.h"
+#include "rtl/files/standard_streams.h"
+#include "rtl/text/exceptions.h"
+#include "rtl/text/utf8.h"
+#include "rtl/threads/threads.h"
+
+namespace rtl {
+namespace {
+
+bool StartsWith(std::string_view bytes, std::string_view mark) {
+  return bytes.size() >= mark.size() && bytes.substr(0, mark.size()) == mark;
+}
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
+
+// UTF-16 without a mark: in a sample from the start, NUL fills at least a third of the
+// even or of the odd byte positions (ASCII letters in UTF-16 have a NUL beside each).
+bool LooksLikeUtf16(std::string_view bytes) {
+  const size_t sample = std::min<size_t>(bytes.size(), 4096) & ~size_t{1};
+  if (sample < 4) return false;
+  size_t nul[2] = {0, 0};
+  for (size_t k = 0; k < sample; ++k) {
+    if (bytes[k] == '\0') ++nul[k & 1];
+  }
+  const size_t slots = sample / 2;
+  return std::max(nul[0], nul[1]) * 3 >= slots;
+}
+
+// The first position of `unit` in `text`, or Text::npos. A list has millions of units:
+// four are tested at once, by the test for a zero 16-bit lane of their XOR with `unit`.
+size_t FindUnit(TextView text, char16_t unit) {
+  constexpr uint64_t kLows = 0x0001000100010001ULL;
+  constexpr uint64_t kHighs = 0x8000800080008000ULL;
+  const uint64_t pattern = kLows * unit;
+  size_t k = 0;
+  for (; k + 8 <= text.size(); k += 8) {
+    uint64_t a;
+    uint64_t b;
+    std::memcpy(&a, text.data() + k, sizeof a);
+    std::memcpy(&b, text.data() + k + 4, sizeof b);
+    a ^= pattern;
+    b ^= pattern;
+    if ((((a - kLows) & ~a) | ((b - kLows) & ~b)) & kHighs) break;
+  }
+  for (; k < text.size(); ++k) {
+    if (text[k] == unit) return k;
+  }
+  return Text::npos;
+}
+
+int64_t LineOf(TextView text, size_t position) {
+  int64_t line = 1;
+  for (size_t k = 0; k < position; ++k) {
+    if (text[k] == u'\n' || (text[k] == u'\r' && (k + 1 >= position || text[k + 1] != u'\n'))) {
+      ++line;
+    }
+  }
+  return line;
+}
+
+// The number of distinct lines in which the sorted byte offsets fall.
+int64_t LinesWithOffsets(std::string_view bytes, const std::vector<size_t>& offsets) {
+  int64_t lines = 0;
+  int64_t line = 0;
+  int64_t last = -1;
+  size_t k = 0;
+  for (const size_t offset : offsets) {
+    for (; k < offset && k < bytes.size(); ++k) {
+      if (bytes[k] == '\n' ||
+          (bytes[k] == '\r' && (k + 1 >= bytes.size() || bytes[k + 1] != '\n'))) {
+        ++line;
+      }
+    }
+    if (line != last) {
+      ++lines;
+      last = line;
+    }
+  }
+  return lines;
+}
+
+}  // namespace
+
+namespace {
+
+UnitBuffer ToBuffer(const Text& text) { return UnitBuffer(text.begin(), text.end()); }
+
+// DecodeTextBytes into a buffer: a list keeps it as its storage. `between_pieces` as for
+// LoadStringList.
+TextEncoding DecodeToBuffer(std::string_view bytes, UnitBuffer& text, LoadNotes& notes,
+                            const std::function<void()>& between_pieces = nullptr) {
+  TextEncoding encoding = TextEncoding::Ansi;
+  if (StartsWith(bytes, kUtf8Mark)) {
+    encoding = TextEncoding::Utf8;
+    std::optional<UnitBuffer> decoded =
+        DecodeUtf8StrictToBuffer(bytes.substr(kUtf8Mark.size()), between_pieces);
+    if (!decoded) throw EEncodingError(u"Ungültige UTF-8-Bytefolge");
+    text = std::move(*decoded);
+  } else if (StartsWith(bytes, kUtf16LeMark) || StartsWith(bytes, kUtf16BeMark)) {
+    const bool big_endian = StartsWith(bytes, kUtf16BeMark);
+    encoding = big_endian ? TextEncoding::Utf16BE : TextEncoding::Utf16LE;
+    const std::string_view rest = bytes.substr(2);
+    if (rest.size() == 1) throw EEncodingError(u"Unvollständige UTF-16-Codeeinheit");
+    text = ToBuffer(DecodeUtf16(rest, big_endian));
+  } else if (AnsiIsUtf8()) {
+    text = DecodeAnsiToBuffer(bytes, between_pieces);
+    // U+FFFD in the text is where the look at the bytes is worth its time.
+    if (FindUnit(TextView(text.data(), text.size()), u'\uFFFD') != Text::npos) {
+      notes.undecodable_lines = ExamineUtf8(bytes).ill_formed_lines;
+    }
+  } else {
+    std::vector<size_t> bad_offsets;
+    text = ToBuffer(DecodeAnsiNoting(bytes, bad_offsets, size_t{1} << 20));
+    notes.undecodable_lines = LinesWithOffsets(bytes, bad_offsets);
+    const bool any_high = std::any_of(bytes.begin(), bytes.end(),
+                                      [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
+    if (any_high) {
+      const Utf8Facts facts = ExamineUtf8(bytes);
+      notes.looks_utf8 = !facts.ill_formed && facts.multi_byte;
+    }
+  }
+  if (between_pieces) between_pieces();
+  const TextView view(text.data(), text.size());
+  const size_t nul = FindUnit(view, u'\0');
+  if (nul != Text::npos) {
+    notes.nul_line = LineOf(view, nul);
+    notes.looks_utf16 = encoding == TextEncoding::Ansi && LooksLikeUtf16(bytes);
+    text.resize(nul);
+  }
+  return encoding;
+}
+
+}  // namespace
+
+FileKind KindByFirstBytes(std::string_view bytes) {
+  const auto starts = [bytes](std::string_view magic) { return StartsWith(bytes, magic); };
+  using namespace std::string_view_literals;
+  if (starts("\x1F\x8B"sv)) return FileKind::kGzip;
+  if (starts("BZh"sv) && bytes.size() > 3 && bytes[3] >= '1' && bytes[3] <= '9') {
+    return FileKind::kBzip2;
+  }
+  if (starts("\xFD"
+             "7zXZ\0"sv))
+    return FileKind::kXz;
+  if (starts("\x28\xB5\x2F\xFD"sv)) return FileKind::kZstd;
+  if (starts("PK\x03\x04"sv) || starts("PK\x05\x06"sv) || starts("PK\x07\x08"sv)) {
+    return FileKind::kZip;
+  }
+  if (starts("\x7F"
+             "ELF"sv))
+    return FileKind::kElf;
+  if (starts("MZ"sv) && bytes.size() >= 0x40) {
+    const auto byte = [bytes](size_t at) {
+      return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at]));
+    };
+    const uint32_t header = byte(0x3C) | byte(0x3D) << 8 | byte(0x3E) << 16 | byte(0x3F) << 24;
+    if (header <= bytes.size() - 4 && bytes.substr(header, 4) == "PE\0\0"sv) return FileKind::kPe;
+  }
+  return FileKind::kText;
+}
+
+DecodedText DecodeTextBytes(std::string_view bytes) {
+  DecodedText result;
+  UnitBuffer text;
+  result.encoding = DecodeToBuffer(bytes, text, result.notes);
+  result.text.assign(text.begin(), text.end());
+  return result;
+}
+
+namespace {
+
+// The lines of text[begin, end) as parts of `text`; the last one needs no line end.
+void AppendLineSpans(TextView text, size_t begin, size_t end, BulkVector<StringList::Span>& spans) {
+  const auto span = [](size_t start, size_t length) {
+    return length == 0
+               ? StringList::Span{0, 0}
+               : StringList::Span{static_cast<uint32_t>(start), static_cast<uint32_t>(length)};
+  };
+  // Four units are tested at once for one below U+000E, which CR and LF are: most
+  // words are passed without looking at each unit.
+  constexpr uint64_t kLows = 0x0001000100010001ULL;
+  constexpr uint64_t kHighs = 0x8000800080008000ULL;
+  size_t start = begin;
+  size_t k = begin;
+  while (k < end) {
+    while (k + 4 <= end) {
+      uint64_t units;
+      std::memcpy(&units, text.data() + k, sizeof units);
+      if (((units - kLows * 0x0E) & ~units & kHighs) != 0) break;
+      k += 4;
+    }
+    if (k >= end) break;
+    const char16_t c = text[k];
+    if (c != u'\r' && c != u'\n') {
+      ++k;
+      continue;
+    }
+    spans.push_back(span(start, k - start));
+    k += (c == u'\r' && k + 1 < end && text[k + 1] == u'\n') ? 2 : 1;
+    start = k;
+  }
+  if (start < end) spans.push_back(span(start, end - start));
+}
+
+// Below this the threads cost more than they save.
+constexpr size_t kLinePieceUnits = size_t{1} << 20;
+
+}  // namespace
+
+void SplitLines(TextView text, StringList& list, const std::function<void()>& between_pieces) {
+  const TextView storage = list.Storage();
+  if (text.data() != storage.data() || text.size() != storage.size() ||
+      text.size() < 2 * kLinePieceUnits || (ThreadCount() < 2 && !between_pieces)) {
+    size_t start = 0;
+    size_t k = 0;
+    while (k < text.size()) {
+      const char16_t c = text[k];
+      if (c != u'\r' && c != u'\n') {
+        ++k;
+        continue;
+      }
+      list.Add(text.substr(start, k - start));
+      k += (c == u'\r' && k + 1 < text.size() && text[k + 1] == u'\n') ? 2 : 1;
+      start = k;
+    }
+    if (start < text.size()) list.Add(text.substr(start));
+    return;
+  }
+  // The list's own storage, in pieces on all threads. A piece ends just after a line feed,
+  // so that no line and no CR LF is cut, and the pieces' lines in order are the lines.
+  std::vector<size_t> starts = {0};
+  for (size_t at = kLinePieceUnits; at < text.size(); at += kLinePieceUnits) {
+    const size_t from = std::max(at, starts.back());
+    const size_t feed = text.find(u'\n', from);
+    if (feed == TextView::npos || feed + 1 >= text.size()) break;
+    starts.push_back(feed + 1);
+  }
+  starts.push_back(text.size());
+  const int pieces = static_cast<int>(starts.size() - 1);
+  std::vector<BulkVector<StringList::Span>> spans(static_cast<size_t>(pieces));
+  ForEachPiece(
+      pieces,
+      [&](int piece) {
+        const auto p = static_cast<size_t>(piece);
+        spans[p].reserve((starts[p + 1] - starts[p]) / 8);
+        AppendLineSpans(text, starts[p], starts[p + 1], spans[p]);
+      },
+      between_pieces);
+  size_t lines = static_cast<size_t>(list.Count());
+  for (const auto& piece : spans) lines += piece.size();
+  list.Reserve(lines);
+  for (const auto& piece : spans) list.AddSpans(piece);
+}
+
+namespace {
+
+// Every entry of the list followed by the line end, the last one included.
+Text JoinLines(const StringList& list, TextView line_end) {
+  Text text;
+  size_t length = 0;
+  for (int32_t k = 0; k < list.Count(); ++k) length += list.Get(k).size() + line_end.size();
+  text.reserve(length);
+  for (int32_t k = 0; k < list.Count(); ++k) {
+    text += list.Get(k);
+    text += line_end;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string EncodeTextBytes(const StringList& list) {
+  const Text text = JoinLines(list, u"\r\n");
+  switch (list.Encoding()) {
+    case TextEncoding::Utf8:
+      return std::string(kUtf8Mark) + EncodeUtf8(text);
+    case TextEncoding::Utf16LE:
+      return std::string(kUtf16LeMark) + EncodeUtf16(text, false);
+    case TextEncoding::Utf16BE:
+      return std::string(kUtf16BeMark) + EncodeUtf16(text, true);
+    case TextEncoding::None:
+    case TextEncoding::Ansi:
+      break;
+  }
+  std::string bytes = EncodeAnsi(text);
+  if (AnsiIsUtf8()) bytes.insert(0, kUtf8Mark);
+  return bytes;
+}
+
+std::string EncodePlainTextBytes(const StringList& list, int32_t& substituted) {
+  return EncodeToolText(JoinLines(list, u"\n"), substituted);
+}
+
+namespace {
+
+LoadNotes LoadBytes(StringList& list, std::string_view bytes,
+                    const std::function<void()>& between_pieces = nullptr) {
+  UnitBuffer text;
+  LoadNotes notes;
+  notes.kind = KindByFirstBytes(bytes);
+  const TextEncoding encoding = DecodeToBuffer(bytes, text, notes, between_pieces);
+  list.SetEncoding(encoding);
+  // The lines stay where the decoder put them: the entries refer to parts of the text.
+  list.AdoptStorage(std::move(text));
+  SplitLines(list.Storage(), list, between_pieces);
+  return notes;
+}
+
+}  // namespace
+
+LoadNotes LoadStringList(StringList& list, TextView file_name, FileIdentity* identity,
+                         const std::function<void()>& between_pieces) {
+  return LoadBytes(list, ReadWholeFile(file_name, identity, between_pieces), between_pieces);
+}
+
+LoadNotes LoadStringListFromStandardInput(StringList& list) {
+  return LoadBytes(list, ReadStandardInput());
+}
+
+void SaveStringList(const StringList& list, TextView file_name) {
+  WriteWholeFile(file_name, EncodeTextBytes(list));
+}
+
+}  // namespace rtl

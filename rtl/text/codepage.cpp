@@ -1,0 +1,40 @@
+#include "rtl/text/codepage.h"
+
+namespace rtl {
+
+Text DecodeUtf16(std::string_view bytes, bool big_endian) {
+  Text out(bytes.size() / 2, u'\0');
+  for (size_t k = 0; k < out.size(); ++k) {
+    const auto b0 = static_cast<unsigned char>(bytes[2 * k]);
+    const auto b1 = static_cast<unsigned char>(bytes[2 * k + 1]);
+    out[k] = static_cast<char16_t>(big_endian ? (b0 << 8) | b1 : (b1 << 8) | b0);
+  }
+  return out;
+}
+
+std::string EncodeUtf16(TextView text, bool big_endian) {
+  std::string out(text.size() * 2, '\0');
+  for (size_t k = 0; k < text.size(); ++k) {
+    const char hi = static_cast<char>(text[k] >> 8);
+    const char lo = static_cast<char>(text[k] & 0xFF);
+    out[2 * k] = big_endian ? hi : lo;
+    out[2 * k + 1] = big_endian ? lo : hi;
+  }
+  return out;
+}
+
+int32_t CountLoneSurrogates(TextView text) {
+  int32_t lone = 0;
+  for (size_t k = 0; k < text.size(); ++k) {
+    const char16_t c = text[k];
+    if (c >= 0xD800 && c <= 0xDBFF && k + 1 < text.size() && text[k + 1] >= 0xDC00 &&
+        text[k + 1] <= 0xDFFF) {
+      ++k;  // a pair: one character
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      ++lone;
+    }
+  }
+  return lone;
+}
+
+}  // namespace rtl

@@ -1,0 +1,81 @@
+// An ordered list of texts with a remembered text encoding.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "rtl/memory/bulk_vector.h"
+#include "rtl/text/codepage.h"
+#include "rtl/text/text.h"
+
+namespace rtl {
+
+// The entries are parts of one character storage that only ever grows, so a list of
+// millions of short texts costs no allocation per entry. A text given to Add or Put that
+// lies inside this list's storage (a part of one of its entries) is referred to, not copied.
+class StringList {
+ public:
+  void Add(TextView text) { spans_.push_back(Place(text)); }
+  // Index must lie in 0..Count()-1. The view stays valid until the list is cleared or a
+  // text from outside its storage is added or put; putting the empty text keeps it valid.
+  TextView Get(int32_t index) const {
+    const Span& s = spans_[static_cast<size_t>(index)];
+    return TextView(storage_.data() + s.offset, s.length);
+  }
+  // Putting a part of the storage changes that entry alone, so threads may put such parts
+  // to different entries at once.
+  void Put(int32_t index, TextView text) { spans_[static_cast<size_t>(index)] = Place(text); }
+  int32_t Count() const { return static_cast<int32_t>(spans_.size()); }
+  // Removes the entries and their storage; the remembered encoding stays.
+  void Clear();
+  void AppendAll(const StringList& other);
+  void Reserve(size_t count) { spans_.reserve(count); }
+  // Keeps the first `count` entries (0 <= count <= Count()).
+  void Truncate(int32_t count) { spans_.resize(static_cast<size_t>(count)); }
+
+  // A part of the storage: Get gives storage[offset, offset + length).
+  struct Span {
+    uint32_t offset;
+    uint32_t length;
+  };
+  // Appends the entries `spans`, parts of this list's storage, as adding those parts
+  // would: an empty part is {0, 0}. Raises std::out_of_range for a part outside it.
+  void AddSpans(const BulkVector<Span>& spans);
+
+  // Removes the entries and takes `text` as the storage, so that adding parts of it (see
+  // Storage) copies nothing. The remembered encoding stays.
+  void AdoptStorage(Text text);
+  void AdoptStorage(UnitBuffer text);
+  TextView Storage() const { return TextView(storage_.data(), storage_.size()); }
+
+  // First index whose entry has exactly the length of `text` and compares equal to it by
+  // the collation comparison, or -1. Entries of another length are never compared.
+  int32_t IndexOf(TextView text) const;
+
+  // Orders the entries by the collation comparison with the list's quicksort (not stable),
+  // on ThreadCount() threads; the order is the same on any number. `on_main_thread`, when
+  // given, is called on the calling thread only, every so many steps of the work (a few
+  // hundredths of a second apart at most), so that it can show that the sort runs. What it
+  // raises stops the sort: every thread ends at its next step, the list stays as it was and
+  // the exception passes through.
+  void Sort(const std::function<void()>& on_main_thread = nullptr);
+
+  TextEncoding Encoding() const { return encoding_; }
+  void SetEncoding(TextEncoding encoding) { encoding_ = encoding; }
+
+ private:
+  // Entries per block of the work that the threads share.
+  static constexpr int32_t kCopyBlock = 1 << 16;
+  // AppendAll into an empty list of the `length` units of `other`'s entries.
+  void CopyAllFrom(const StringList& other, size_t length);
+  // The span of `text` in the storage, appending it there unless it already lies inside.
+  // Raises std::bad_alloc when the storage would pass 2^32 code units.
+  Span Place(TextView text);
+
+  UnitBuffer storage_;
+  BulkVector<Span> spans_;
+  TextEncoding encoding_ = TextEncoding::None;
+};
+
+}  // namespace rtl
