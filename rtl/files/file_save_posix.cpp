@@ -2,6 +2,8 @@
 // permissions and mounts, and then replaced whole through a temporary file in the folder
 // that holds it, or written in place where a replacement would lose something or cannot
 // be made.
+// Needs Linux, not just POSIX: O_TMPFILE, linkat through /proc/self/fd, renameat2,
+// fallocate, FS_IOC_GETFLAGS and getrandom.
 #include <fcntl.h>
 #include <linux/falloc.h>
 #include <linux/fs.h>

@@ -1,3 +1,4 @@
+// The kept large blocks on Linux (mremap grows a block with its pages; not POSIX).
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE  // mremap
 #endif

@@ -1,3 +1,4 @@
+// Process start-up on Linux (the program's own path comes from /proc/self/exe).
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// Threads on Linux: the processors of the affinity mask (sched_getaffinity, not POSIX),
+// and worker threads that never receive an asynchronous signal.
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
