@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lib/qv_konsole.h"
+#include "lib/status_line.h"
 
 namespace qv {
 namespace {
@@ -42,11 +43,14 @@ class KonsoleWin32 : public ::testing::Test {
     ASSERT_NE(INVALID_HANDLE_VALUE, buffer_);
     SetStdHandle(STD_OUTPUT_HANDLE, buffer_);
     FlushConsoleInputBuffer(input_);
+    KonsoleNoteStandardOutput();
     KonsoleStartup();
   }
   void TearDown() override {
     if (buffer_ == INVALID_HANDLE_VALUE) return;
+    KonsoleShutdown();
     FlushConsoleInputBuffer(input_);
+    SetStdHandle(STD_INPUT_HANDLE, input_);
     SetStdHandle(STD_OUTPUT_HANDLE, saved_output_);
     CloseHandle(buffer_);
   }
@@ -62,6 +66,30 @@ class KonsoleWin32 : public ::testing::Test {
     GetNumberOfConsoleInputEvents(input_, &count);
     return count;
   }
+  DWORD OutputMode() {
+    DWORD mode = 0;
+    GetConsoleMode(buffer_, &mode);
+    return mode;
+  }
+  DWORD InputMode() {
+    DWORD mode = 0;
+    GetConsoleMode(input_, &mode);
+    return mode;
+  }
+  bool Wraps() { return (OutputMode() & ENABLE_WRAP_AT_EOL_OUTPUT) != 0; }
+  // Standard input a file (NUL), standard output as found `output`, the console module
+  // started afresh on them.
+  void RestartWithInputRedirected(HANDLE output) {
+    KonsoleShutdown();
+    nul_ = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, nul_);
+    SetStdHandle(STD_INPUT_HANDLE, nul_);
+    SetStdHandle(STD_OUTPUT_HANDLE, output);
+    KonsoleNoteStandardOutput();
+    SetStdHandle(STD_OUTPUT_HANDLE, buffer_);
+    KonsoleStartup();
+  }
   CONSOLE_SCREEN_BUFFER_INFO Info() {
     CONSOLE_SCREEN_BUFFER_INFO info;
     GetConsoleScreenBufferInfo(buffer_, &info);
@@ -71,6 +99,7 @@ class KonsoleWin32 : public ::testing::Test {
   HANDLE input_ = INVALID_HANDLE_VALUE;
   HANDLE saved_output_ = INVALID_HANDLE_VALUE;
   HANDLE buffer_ = INVALID_HANDLE_VALUE;
+  HANDLE nul_ = INVALID_HANDLE_VALUE;
 };
 
 TEST_F(KonsoleWin32, SnapshotOfTheScreenBufferAndModes) {
@@ -159,6 +188,96 @@ TEST_F(KonsoleWin32, WaitForKeyPassesOverEverythingButAPressWithACharacter) {
   EXPECT_EQ(u'c', WaitForKey());
   Queue({Key(true, 0, L'\u00E4')});
   EXPECT_EQ(u'\u00E4', WaitForKey());
+}
+
+TEST_F(KonsoleWin32, KeysComeFromTheConsoleWhenStandardInputIsRedirected) {
+  RestartWithInputRedirected(buffer_);
+  Queue({Key(true, VK_ESCAPE, 0)});
+  EXPECT_TRUE(InputPending());
+  EXPECT_TRUE(EscapePressed());
+  EXPECT_EQ(0u, Queued());
+  KonsoleShutdown();
+  CloseHandle(nul_);
+}
+
+TEST_F(KonsoleWin32, AFileOnStandardOutputLeavesTheKeyboardAlone) {
+  const HANDLE file = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file);
+  RestartWithInputRedirected(file);
+  Queue({Key(true, VK_ESCAPE, 0)});
+  EXPECT_FALSE(InputPending());
+  EXPECT_FALSE(EscapePressed());
+  EXPECT_EQ(1u, Queued());
+  KonsoleShutdown();
+  CloseHandle(nul_);
+  CloseHandle(file);
+}
+
+TEST_F(KonsoleWin32, TheStatusLineDoesNotWrapWhileItsFiguresShow) {
+  ASSERT_TRUE(Wraps());
+  {
+    StatusLine line;
+    line.Begin(u"Suche W\u00F6rter...", u"0,00%");
+    EXPECT_FALSE(Wraps());
+    line.Show(u"50,00% (12)");
+    EXPECT_FALSE(Wraps());
+    line.Finish(u"OK.");
+    EXPECT_TRUE(Wraps());
+  }
+  {
+    // Left open, as an error leaves it: its end gives the wrapping back.
+    StatusLine line;
+    line.Begin(u"Suche W\u00F6rter...", u"0,00%");
+    EXPECT_FALSE(Wraps());
+  }
+  EXPECT_TRUE(Wraps());
+}
+
+TEST_F(KonsoleWin32, AFigureBeyondTheLastColumnStaysOnTheLinesRow) {
+  const CONSOLE_SCREEN_BUFFER_INFO info = Info();
+  const SHORT width = info.dwSize.X;
+  SetCursor(1, 2);
+  StatusLine line;
+  line.Begin(std::u16string(static_cast<size_t>(width - 4), u'x'), u"0,00%");
+  line.Show(u"99,99% (123456)");
+  EXPECT_EQ(2, CursorRow());
+  EXPECT_EQ(width, CursorColumn());
+  std::wstring next(static_cast<size_t>(width), L'?');
+  DWORD done = 0;
+  ReadConsoleOutputCharacterW(buffer_, next.data(), width, COORD{0, 2}, &done);
+  EXPECT_EQ(std::wstring(static_cast<size_t>(width), L' '), next);
+  line.Finish(u"OK.");
+  EXPECT_EQ(3, CursorRow());
+}
+
+TEST_F(KonsoleWin32, ModesAsFoundComeBackAtShutdown) {
+  // Found without wrapping: the status line leaves it so.
+  const DWORD found_output = OutputMode();
+  const DWORD found_input = InputMode();
+  KonsoleShutdown();
+  SetConsoleMode(buffer_, found_output & ~ENABLE_WRAP_AT_EOL_OUTPUT);
+  KonsoleStartup();
+  {
+    StatusLine line;
+    line.Begin(u"Suche...", u"0,00%");
+    line.Finish(u"OK.");
+  }
+  EXPECT_FALSE(Wraps());
+  KonsoleShutdown();
+  SetConsoleMode(buffer_, found_output);
+  KonsoleStartup();
+
+  SetRawOutput(true);
+  SetProcessedInput(false);
+  StatusLine open;
+  open.Begin(u"Suche...", u"0,00%");
+  ASSERT_NE(found_output, OutputMode());
+  ASSERT_NE(found_input, InputMode());
+  KonsoleShutdown();
+  EXPECT_EQ(found_output, OutputMode());
+  EXPECT_EQ(found_input, InputMode());
+  KonsoleStartup();
 }
 
 }  // namespace
