@@ -10,9 +10,10 @@
 // console control handler the Console keeps registered meanwhile.
 //
 // The keys come from standard input when that is the console. When standard input is
-// redirected (the word list read from it) and standard output, as the program found it,
-// is the console, they come from the console's input all the same, opened as CONIN$. A
-// file or a pipe on standard output leaves the keyboard alone.
+// redirected (the word list read from it) but the console output goes to a console window,
+// the keys come from that console all the same, opened as CONIN$. When standard output, as
+// the program found it, goes into a pipe, a program at its other end may read the same
+// console: the program then leaves CONIN$ alone, as it does with a file on standard output.
 #include "lib/terminal_win32.h"
 
 #include <windows.h>
@@ -28,6 +29,10 @@ namespace {
 bool IsConsole(HANDLE h) {
   DWORD mode = 0;
   return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
+}
+
+bool IsPipe(HANDLE h) {
+  return h != nullptr && h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_PIPE;
 }
 
 // A console handle and its mode as found.
@@ -56,18 +61,14 @@ struct ModeRecord {
 
 class Console {
  public:
-  void NoteStandardOutput() {
-    output_noted_ = true;
-    output_was_console_ = IsConsole(GetStdHandle(STD_OUTPUT_HANDLE));
-  }
+  void NoteStandardOutput() { result_into_pipe_ = IsPipe(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
   void Open() {
     if (open_) Close();
-    const bool output_was_console =
-        output_noted_ ? output_was_console_ : IsConsole(GetStdHandle(STD_OUTPUT_HANDLE));
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     owned_input_ = false;
-    if (!IsConsole(input) && output_was_console) {
+    if (!IsConsole(input) && !result_into_pipe_ && IsConsole(output)) {
       const HANDLE keyboard =
           CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                       nullptr, OPEN_EXISTING, 0, nullptr);
@@ -77,7 +78,7 @@ class Console {
       }
     }
     input_.Take(input);
-    output_.Take(GetStdHandle(STD_OUTPUT_HANDLE));
+    output_.Take(output);
     ending_ = false;
     handler_ = (input_.known || output_.known) && SetConsoleCtrlHandler(OnControlEvent, TRUE);
     open_ = true;
@@ -130,8 +131,7 @@ class Console {
   // ignores never reaches it.
   static BOOL WINAPI OnControlEvent(DWORD event);
 
-  bool output_noted_ = false;
-  bool output_was_console_ = false;  // standard output as the program found it
+  bool result_into_pipe_ = false;  // standard output as the program found it is a pipe
   bool open_ = false;
   bool owned_input_ = false;  // input_ is CONIN$, opened here
   bool handler_ = false;

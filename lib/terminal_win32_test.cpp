@@ -77,17 +77,17 @@ class KonsoleWin32 : public ::testing::Test {
     return mode;
   }
   bool Wraps() { return (OutputMode() & ENABLE_WRAP_AT_EOL_OUTPUT) != 0; }
-  // Standard input a file (NUL), standard output as found `output`, the console module
-  // started afresh on them.
-  void RestartWithInputRedirected(HANDLE output) {
+  // Standard input a file (NUL), standard output `found` as the program found it and
+  // `output` once the command line has had its say; the console module started afresh.
+  void RestartWithInputRedirected(HANDLE found, HANDLE output) {
     KonsoleShutdown();
     nul_ = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, nul_);
     SetStdHandle(STD_INPUT_HANDLE, nul_);
-    SetStdHandle(STD_OUTPUT_HANDLE, output);
+    SetStdHandle(STD_OUTPUT_HANDLE, found);
     KonsoleNoteStandardOutput();
-    SetStdHandle(STD_OUTPUT_HANDLE, buffer_);
+    SetStdHandle(STD_OUTPUT_HANDLE, output);
     KonsoleStartup();
   }
   CONSOLE_SCREEN_BUFFER_INFO Info() {
@@ -190,27 +190,41 @@ TEST_F(KonsoleWin32, WaitForKeyPassesOverEverythingButAPressWithACharacter) {
   EXPECT_EQ(u'\u00E4', WaitForKey());
 }
 
-TEST_F(KonsoleWin32, KeysComeFromTheConsoleWhenStandardInputIsRedirected) {
-  RestartWithInputRedirected(buffer_);
-  Queue({Key(true, VK_ESCAPE, 0)});
-  EXPECT_TRUE(InputPending());
-  EXPECT_TRUE(EscapePressed());
-  EXPECT_EQ(0u, Queued());
-  KonsoleShutdown();
-  CloseHandle(nul_);
-}
-
-TEST_F(KonsoleWin32, AFileOnStandardOutputLeavesTheKeyboardAlone) {
+TEST_F(KonsoleWin32, WithStandardInputRedirectedKeysComeFromTheConsoleWindowOfTheOutput) {
   const HANDLE file = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, file);
-  RestartWithInputRedirected(file);
-  Queue({Key(true, VK_ESCAPE, 0)});
-  EXPECT_FALSE(InputPending());
-  EXPECT_FALSE(EscapePressed());
-  EXPECT_EQ(1u, Queued());
-  KonsoleShutdown();
-  CloseHandle(nul_);
+  HANDLE pipe_read = INVALID_HANDLE_VALUE;
+  HANDLE pipe_write = INVALID_HANDLE_VALUE;
+  ASSERT_TRUE(CreatePipe(&pipe_read, &pipe_write, nullptr, 0));
+  struct Case {
+    const char* name;
+    HANDLE found;   // standard output as found
+    HANDLE output;  // where the console writes
+    bool keys;
+  };
+  const Case cases[] = {
+      {"the console", buffer_, buffer_, true},
+      // The result in a file, the console moved to standard error (a console window).
+      {"a file, the console on standard error", file, buffer_, true},
+      {"a file", file, file, false},
+      // A program at the pipe's other end may read the console.
+      {"a pipe, the console on standard error", pipe_write, buffer_, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RestartWithInputRedirected(c.found, c.output);
+    Queue({Key(true, VK_ESCAPE, 0)});
+    EXPECT_EQ(c.keys, InputPending());
+    EXPECT_EQ(c.keys, EscapePressed());
+    EXPECT_EQ(c.keys ? 0u : 1u, Queued());
+    KonsoleShutdown();
+    SetStdHandle(STD_OUTPUT_HANDLE, buffer_);
+    FlushConsoleInputBuffer(input_);
+    CloseHandle(nul_);
+  }
+  CloseHandle(pipe_read);
+  CloseHandle(pipe_write);
   CloseHandle(file);
 }
 
