@@ -135,6 +135,25 @@ check "narrow: one search line, ended with its word" \
 check "narrow: the console wraps again after the run" \
   "grep -A1 '^Analysiert: 1\.000\.000 | *$' <<<\"\$screen\" | tail -1 | grep -Eq '^Gefunden: 0 *$'"
 
+# Escape on the narrow console: the run gives the console's wrapping back on its way out,
+# so that what cmd writes next wraps as before.
+tmux -L "$socket" kill-server 2>/dev/null
+socket="$base-narrow-escape"
+tmux -L "$socket" new-session -d -x 24 -y 12 \
+  "cd '$work' && wine cmd /c '$exe_dos w.txt narrow.out & echo 0123456789abcdefghijklmnopqrstuvwxyz';
+   echo EXIT=\$?; sleep 600"
+check "narrow escape: the search line shows" "wait_for '^Suche Wörter\.\.\.' 60 0.05"
+pid="$(program_pid)"
+[[ -n "$pid" ]] && kill -STOP "$pid"
+tmux -L "$socket" send-keys -t 0 Escape
+sleep 0.5
+[[ -n "$pid" ]] && kill -CONT "$pid"
+check "narrow escape: the run ends" "wait_for '^EXIT=' 60"
+check "narrow escape: the search line ends with Abbruch." \
+  "grep -Eq '^Suche Wörter\.\.\.Abbruch\. *$' <<<\"\$screen\""
+check "narrow escape: cmd's line after it wraps" \
+  "grep -A1 '^0123456789abcdefghijklmn$' <<<\"\$screen\" | tail -1 | grep -Eq '^opqrstuvwxyz *$'"
+
 # Ctrl+C during the save: the earlier result stays (or, for a new one, no file comes) and
 # no temporary file is left, and the program ends as Ctrl+C ends it on Windows
 # (STATUS_CONTROL_C_EXIT, of which the shell sees the low byte, 58). strace holds the
@@ -238,25 +257,6 @@ check "a run with CON as Outdatei ends with status 0" "wait_for '^EXIT=0 *$' 60"
 check "the result shows on the console" \
   "grep -A3 '^Speichere Outdatei \"CON\"\.\.\.Rabe' <<<\"\$screen\" | tail -1 | grep -q '^OK\. *$'"
 check "no file CON" "[[ -z \"\$(cd '$work' && ls -A | grep -i '^con')\" ]]"
-
-# Escape on the narrow console: the run gives the console's wrapping back on its way out,
-# so that what cmd writes next wraps as before.
-tmux -L "$socket" kill-server 2>/dev/null
-socket="$base-narrow-escape"
-tmux -L "$socket" new-session -d -x 24 -y 12 \
-  "cd '$work' && wine cmd /c '$exe_dos w.txt narrow.out & echo 0123456789abcdefghijklmnopqrstuvwxyz';
-   echo EXIT=\$?; sleep 600"
-check "narrow escape: the search line shows" "wait_for '^Suche Wörter\.\.\.' 60 0.05"
-pid="$(program_pid)"
-[[ -n "$pid" ]] && kill -STOP "$pid"
-tmux -L "$socket" send-keys -t 0 Escape
-sleep 0.5
-[[ -n "$pid" ]] && kill -CONT "$pid"
-check "narrow escape: the run ends" "wait_for '^EXIT=' 60"
-check "narrow escape: the search line ends with Abbruch." \
-  "grep -Eq '^Suche Wörter\.\.\.Abbruch\. *$' <<<\"\$screen\""
-check "narrow escape: cmd's line after it wraps" \
-  "grep -A1 '^0123456789abcdefghijklmn$' <<<\"\$screen\" | tail -1 | grep -Eq '^opqrstuvwxyz *$'"
 
 # The console window shows the result on standard output and the transcript in UTF-16,
 # whatever its code page: under code page 850 a plain result (/T, UTF-8) keeps its
