@@ -260,18 +260,23 @@ check "no file CON" "[[ -z \"\$(cd '$work' && ls -A | grep -i '^con')\" ]]"
 
 # The console window shows the result on standard output and the transcript in UTF-16,
 # whatever its code page: under code page 850 a plain result (/T, UTF-8) keeps its
-# umlauts, the designed one (UTF-8 with its mark) shows without the mark, and a file name
-# with a character 850 lacks shows as given.
+# umlauts, the designed one shows them from each encoding it is written in (UTF-8 and
+# UTF-16 with their marks, which do not show, and the ANSI code page 1252), and a file
+# name with a character 850 lacks shows as given.
 tmux -L "$socket" kill-server 2>/dev/null
 socket="$base-wide"
 printf '\xEF\xBB\xBFK\xC3\xA4se\r\nKes\xC3\xA4\r\n' >"$work/kaese.txt"
-tmux -L "$socket" new-session -d -x 100 -y 60 \
-  "cd '$work' && wine cmd /c 'chcp 850 >nul & $exe_dos /T kaese.txt - & $exe_dos kaese.txt - & $exe_dos kaese.txt Ω2.out'; echo EXIT=\$?; sleep 600"
+printf '\xFF\xFEK\0\xE4\0s\0e\0\r\0\n\0K\0e\0s\0\xE4\0\r\0\n\0' >"$work/kaese16.txt"
+printf 'K\xE4se\r\nKes\xE4\r\n' >"$work/kaese1252.txt"
+runs="$exe_dos /T kaese.txt - & $exe_dos kaese.txt - & $exe_dos kaese16.txt -"
+runs+=" & $exe_dos kaese1252.txt - & $exe_dos kaese.txt Ω2.out"
+tmux -L "$socket" new-session -d -x 100 -y 90 \
+  "cd '$work' && wine cmd /c 'chcp 850 >nul & $runs'; echo EXIT=\$?; sleep 600"
 check "wide: the runs end" "wait_for '^EXIT=0 *$' 60"
 check "wide: the plain result keeps its umlauts" \
   "[[ \$(grep -Ec '^Käse {4}Kesä *$' <<<\"\$screen\") == 1 ]]"
-check "wide: the designed result shows without its mark" \
-  "[[ \$(grep -Ec '^Käse {5}Kesä *$' <<<\"\$screen\") == 1 ]] && ! grep -q '∩╗┐' <<<\"\$screen\""
+check "wide: the designed results show their umlauts without their marks" \
+  "[[ \$(grep -Ec '^Käse {5}Kesä *$' <<<\"\$screen\") == 3 ]] && ! grep -Eq '∩╗┐|■' <<<\"\$screen\""
 check "wide: the transcript shows the name as given" \
   "grep -Eq '^Speichere Outdatei \"Ω2\.out\"\.\.\.OK\. *$' <<<\"\$screen\" &&
    grep -Eq '^Outdatei: \"Ω2\.out\" *$' <<<\"\$screen\""
