@@ -294,5 +294,68 @@ TEST_F(KonsoleWin32, ModesAsFoundComeBackAtShutdown) {
   KonsoleStartup();
 }
 
+// Run by AControlEventThatEndsTheProcessGivesTheModesBack as a process of its own on the
+// test's screen buffer: changes the output modes as a run does, then ends by Ctrl+C.
+TEST(KonsoleWin32Child, EndsByCtrlCWithTheModesChanged) {
+  if (GetEnvironmentVariableW(L"LAUTDREHER_CTRL_C_CHILD", nullptr, 0) == 0) {
+    GTEST_SKIP() << "run by KonsoleWin32.AControlEventThatEndsTheProcessGivesTheModesBack";
+  }
+  KonsoleNoteStandardOutput();
+  KonsoleStartup();
+  SetRawOutput(true);
+  StatusLine line;
+  line.Begin(u"Suche...", u"0,00%");
+  ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+  Sleep(20000);
+  FAIL() << "Ctrl+C did not end the process";
+}
+
+TEST_F(KonsoleWin32, AControlEventThatEndsTheProcessGivesTheModesBack) {
+  const DWORD found = OutputMode();
+  HANDLE output = INVALID_HANDLE_VALUE;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), buffer_, GetCurrentProcess(), &output, 0,
+                              TRUE, DUPLICATE_SAME_ACCESS));
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input_;
+  startup.hStdOutput = output;
+  startup.hStdError = output;
+  wchar_t program[MAX_PATH];
+  ASSERT_NE(0u, GetModuleFileNameW(nullptr, program, MAX_PATH));
+  std::wstring command = L"\"" + std::wstring(program) +
+                         L"\" --gtest_filter=KonsoleWin32Child.EndsByCtrlCWithTheModesChanged";
+  SetEnvironmentVariableW(L"LAUTDREHER_CTRL_C_CHILD", L"1");
+  PROCESS_INFORMATION child = {};
+  // Suspended until this process ignores Ctrl+C, which the child, created before, does not
+  // take over; the event goes to every process on the console.
+  const BOOL started = CreateProcessW(program, command.data(), nullptr, nullptr, TRUE,
+                                      CREATE_SUSPENDED, nullptr, nullptr, &startup, &child);
+  SetEnvironmentVariableW(L"LAUTDREHER_CTRL_C_CHILD", nullptr);
+  CloseHandle(output);
+  ASSERT_TRUE(started);
+  SetConsoleCtrlHandler(nullptr, TRUE);
+  ResumeThread(child.hThread);
+  const DWORD waited = WaitForSingleObject(child.hProcess, 30000);
+  DWORD status = 0;
+  GetExitCodeProcess(child.hProcess, &status);
+  if (waited != WAIT_OBJECT_0) TerminateProcess(child.hProcess, 1);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  SetConsoleCtrlHandler(nullptr, FALSE);
+  ASSERT_EQ(WAIT_OBJECT_0, waited);
+  // Ended by the event: Windows' own handler gives STATUS_CONTROL_C_EXIT, wine's 0 (the
+  // child's failure would give 1).
+  EXPECT_TRUE(status == static_cast<DWORD>(STATUS_CONTROL_C_EXIT) || status == 0) << status;
+  // The child got as far as its status line, with the modes changed.
+  const CONSOLE_SCREEN_BUFFER_INFO info = Info();
+  std::wstring cells(static_cast<size_t>(info.dwSize.X) * info.dwSize.Y, L' ');
+  DWORD done = 0;
+  ReadConsoleOutputCharacterW(buffer_, cells.data(), static_cast<DWORD>(cells.size()),
+                              COORD{0, 0}, &done);
+  EXPECT_NE(std::wstring::npos, cells.find(L"Suche...0,00%"));
+  EXPECT_EQ(found, OutputMode());
+}
+
 }  // namespace
 }  // namespace qv
