@@ -38,7 +38,7 @@ bool SaveOutputFile(const Text& output_file_name, const rtl::StringList& lines,
       const std::string bytes =
           plain ? rtl::EncodePlainTextBytes(lines, substituted) : rtl::EncodeTextBytes(lines);
       if (to_standard_output) {
-        rtl::WriteResultStream(bytes);
+        rtl::WriteResultStream(bytes, plain ? rtl::ToolTextEncoding() : lines.Encoding());
       } else {
         rtl::WriteWholeFile(output_file_name, bytes, loaded_file);
       }

@@ -1,14 +1,21 @@
 // The status line on the Windows console: its screen buffer keeps its cells where they are,
 // so the figure goes to the position remembered at the start, redirected or not (where the
 // output is no console the cursor operations do nothing and the figures follow one another).
+//
+// While the figures show, the console does not wrap at the line's end: in a window too
+// narrow for the line, the figures overwrite its last column instead of filling rows below
+// it (and scrolling the window, which moves the remembered row away from the line).
 #include "lib/qv_konsole.h"
 #include "lib/status_line.h"
+#include "lib/terminal_win32.h"
 
 namespace qv {
 
-StatusLine::~StatusLine() = default;
+// A line left open by an error (or whose start failed) gets the console's wrapping back.
+StatusLine::~StatusLine() { terminal::SetWrapAtLineEnd(true); }
 
 void StatusLine::Begin(rtl::TextView text, rtl::TextView first_figure) {
+  terminal::SetWrapAtLineEnd(false);
   WriteText(text);
   CursorPosition(column_, row_);
   WriteText(first_figure);
@@ -32,8 +39,11 @@ void StatusLine::Show(rtl::TextView figure) {
 void StatusLine::Finish(rtl::TextView word) {
   SetCursor(static_cast<int16_t>(column_), static_cast<int16_t>(row_));
   ClearToLineEnd();
+  // The word is cut at the window's edge like the figures; the line end then goes to the
+  // next row, and the wrapping comes back.
   WriteLine(word);
   open_ = false;
+  terminal::SetWrapAtLineEnd(true);
 }
 
 }  // namespace qv

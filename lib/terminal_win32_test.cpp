@@ -1,14 +1,14 @@
 // The console module on a real Windows console: a screen buffer of its own as standard
 // output, key events written into the console input queue. Needs a console (the tests
 // skip without one); tests/windows_tmux.sh runs them on wine's console inside tmux.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
 
 #include "lib/qv_konsole.h"
+#include "lib/status_line.h"
 
 namespace qv {
 namespace {
@@ -36,31 +36,58 @@ class KonsoleWin32 : public ::testing::Test {
     DWORD mode = 0;
     if (!GetConsoleMode(input_, &mode)) GTEST_SKIP() << "no console";
     saved_output_ = GetStdHandle(STD_OUTPUT_HANDLE);
-    buffer_ = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                        CONSOLE_TEXTMODE_BUFFER, nullptr);
+    buffer_ =
+        CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, buffer_);
     SetStdHandle(STD_OUTPUT_HANDLE, buffer_);
     FlushConsoleInputBuffer(input_);
+    KonsoleNoteStandardOutput();
     KonsoleStartup();
   }
   void TearDown() override {
     if (buffer_ == INVALID_HANDLE_VALUE) return;
+    KonsoleShutdown();
     FlushConsoleInputBuffer(input_);
+    SetStdHandle(STD_INPUT_HANDLE, input_);
     SetStdHandle(STD_OUTPUT_HANDLE, saved_output_);
     CloseHandle(buffer_);
   }
 
   void Queue(const std::vector<INPUT_RECORD>& events) {
     DWORD written = 0;
-    ASSERT_TRUE(WriteConsoleInputW(input_, events.data(), static_cast<DWORD>(events.size()),
-                                   &written));
+    ASSERT_TRUE(
+        WriteConsoleInputW(input_, events.data(), static_cast<DWORD>(events.size()), &written));
     ASSERT_EQ(events.size(), written);
   }
   DWORD Queued() {
     DWORD count = 0;
     GetNumberOfConsoleInputEvents(input_, &count);
     return count;
+  }
+  DWORD OutputMode() {
+    DWORD mode = 0;
+    GetConsoleMode(buffer_, &mode);
+    return mode;
+  }
+  DWORD InputMode() {
+    DWORD mode = 0;
+    GetConsoleMode(input_, &mode);
+    return mode;
+  }
+  bool Wraps() { return (OutputMode() & ENABLE_WRAP_AT_EOL_OUTPUT) != 0; }
+  // Standard input a file (NUL), standard output `found` as the program found it and
+  // `output` once the command line has had its say; the console module started afresh.
+  void RestartWithInputRedirected(HANDLE found, HANDLE output) {
+    KonsoleShutdown();
+    nul_ = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, nul_);
+    SetStdHandle(STD_INPUT_HANDLE, nul_);
+    SetStdHandle(STD_OUTPUT_HANDLE, found);
+    KonsoleNoteStandardOutput();
+    SetStdHandle(STD_OUTPUT_HANDLE, output);
+    KonsoleStartup();
   }
   CONSOLE_SCREEN_BUFFER_INFO Info() {
     CONSOLE_SCREEN_BUFFER_INFO info;
@@ -71,6 +98,7 @@ class KonsoleWin32 : public ::testing::Test {
   HANDLE input_ = INVALID_HANDLE_VALUE;
   HANDLE saved_output_ = INVALID_HANDLE_VALUE;
   HANDLE buffer_ = INVALID_HANDLE_VALUE;
+  HANDLE nul_ = INVALID_HANDLE_VALUE;
 };
 
 TEST_F(KonsoleWin32, SnapshotOfTheScreenBufferAndModes) {
@@ -151,14 +179,181 @@ TEST_F(KonsoleWin32, EscapePressedConsumesUpToTheFirstEscapePress) {
 }
 
 TEST_F(KonsoleWin32, WaitForKeyPassesOverEverythingButAPressWithACharacter) {
-  Queue({Key(true, VK_SHIFT, 0), Key(false, 'A', L'a'), Key(true, VK_LEFT, 0),
-         Key(true, VK_F1, 0), Other(MOUSE_EVENT), Other(FOCUS_EVENT),
-         Other(WINDOW_BUFFER_SIZE_EVENT), Key(true, 'B', L'b'), Key(true, 'C', L'c')});
+  Queue({Key(true, VK_SHIFT, 0), Key(false, 'A', L'a'), Key(true, VK_LEFT, 0), Key(true, VK_F1, 0),
+         Other(MOUSE_EVENT), Other(FOCUS_EVENT), Other(WINDOW_BUFFER_SIZE_EVENT),
+         Key(true, 'B', L'b'), Key(true, 'C', L'c')});
   EXPECT_EQ(u'b', WaitForKey());
   EXPECT_EQ(1u, Queued());  // the key behind it stays queued
   EXPECT_EQ(u'c', WaitForKey());
   Queue({Key(true, 0, L'\u00E4')});
   EXPECT_EQ(u'\u00E4', WaitForKey());
+}
+
+TEST_F(KonsoleWin32, WithStandardInputRedirectedKeysComeFromTheConsoleWindowOfTheOutput) {
+  const HANDLE file = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file);
+  HANDLE pipe_read = INVALID_HANDLE_VALUE;
+  HANDLE pipe_write = INVALID_HANDLE_VALUE;
+  ASSERT_TRUE(CreatePipe(&pipe_read, &pipe_write, nullptr, 0));
+  struct Case {
+    const char* name;
+    HANDLE found;   // standard output as found
+    HANDLE output;  // where the console writes
+    bool keys;
+  };
+  const Case cases[] = {
+      {"the console", buffer_, buffer_, true},
+      // The result in a file, the console moved to standard error (a console window).
+      {"a file, the console on standard error", file, buffer_, true},
+      {"a file", file, file, false},
+      // A program at the pipe's other end may read the console.
+      {"a pipe, the console on standard error", pipe_write, buffer_, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RestartWithInputRedirected(c.found, c.output);
+    Queue({Key(true, VK_ESCAPE, 0)});
+    EXPECT_EQ(c.keys, InputPending());
+    EXPECT_EQ(c.keys, EscapePressed());
+    EXPECT_EQ(c.keys ? 0u : 1u, Queued());
+    KonsoleShutdown();
+    SetStdHandle(STD_OUTPUT_HANDLE, buffer_);
+    FlushConsoleInputBuffer(input_);
+    CloseHandle(nul_);
+  }
+  CloseHandle(pipe_read);
+  CloseHandle(pipe_write);
+  CloseHandle(file);
+}
+
+TEST_F(KonsoleWin32, TheStatusLineDoesNotWrapWhileItsFiguresShow) {
+  ASSERT_TRUE(Wraps());
+  {
+    StatusLine line;
+    line.Begin(u"Suche W\u00F6rter...", u"0,00%");
+    EXPECT_FALSE(Wraps());
+    line.Show(u"50,00% (12)");
+    EXPECT_FALSE(Wraps());
+    line.Finish(u"OK.");
+    EXPECT_TRUE(Wraps());
+  }
+  {
+    // Left open, as an error leaves it: its end gives the wrapping back.
+    StatusLine line;
+    line.Begin(u"Suche W\u00F6rter...", u"0,00%");
+    EXPECT_FALSE(Wraps());
+  }
+  EXPECT_TRUE(Wraps());
+}
+
+TEST_F(KonsoleWin32, AFigureBeyondTheLastColumnStaysOnTheLinesRow) {
+  const CONSOLE_SCREEN_BUFFER_INFO info = Info();
+  const SHORT width = info.dwSize.X;
+  SetCursor(1, 2);
+  StatusLine line;
+  line.Begin(std::u16string(static_cast<size_t>(width - 4), u'x'), u"0,00%");
+  line.Show(u"99,99% (123456)");
+  EXPECT_EQ(2, CursorRow());
+  EXPECT_EQ(width, CursorColumn());
+  std::wstring next(static_cast<size_t>(width), L'?');
+  DWORD done = 0;
+  ReadConsoleOutputCharacterW(buffer_, next.data(), width, COORD{0, 2}, &done);
+  EXPECT_EQ(std::wstring(static_cast<size_t>(width), L' '), next);
+  line.Finish(u"OK.");
+  EXPECT_EQ(3, CursorRow());
+}
+
+TEST_F(KonsoleWin32, ModesAsFoundComeBackAtShutdown) {
+  // Found without wrapping: the status line leaves it so.
+  const DWORD found_output = OutputMode();
+  const DWORD found_input = InputMode();
+  KonsoleShutdown();
+  SetConsoleMode(buffer_, found_output & ~ENABLE_WRAP_AT_EOL_OUTPUT);
+  KonsoleStartup();
+  {
+    StatusLine line;
+    line.Begin(u"Suche...", u"0,00%");
+    line.Finish(u"OK.");
+  }
+  EXPECT_FALSE(Wraps());
+  KonsoleShutdown();
+  SetConsoleMode(buffer_, found_output);
+  KonsoleStartup();
+
+  SetRawOutput(true);
+  SetProcessedInput(false);
+  StatusLine open;
+  open.Begin(u"Suche...", u"0,00%");
+  ASSERT_NE(found_output, OutputMode());
+  ASSERT_NE(found_input, InputMode());
+  KonsoleShutdown();
+  EXPECT_EQ(found_output, OutputMode());
+  EXPECT_EQ(found_input, InputMode());
+  KonsoleStartup();
+}
+
+// Run by AControlEventThatEndsTheProcessGivesTheModesBack as a process of its own on the
+// test's screen buffer: changes the output modes as a run does, then ends by Ctrl+C.
+TEST(KonsoleWin32Child, EndsByCtrlCWithTheModesChanged) {
+  if (GetEnvironmentVariableW(L"LAUTDREHER_CTRL_C_CHILD", nullptr, 0) == 0) {
+    GTEST_SKIP() << "run by KonsoleWin32.AControlEventThatEndsTheProcessGivesTheModesBack";
+  }
+  KonsoleNoteStandardOutput();
+  KonsoleStartup();
+  SetRawOutput(true);
+  StatusLine line;
+  line.Begin(u"Suche...", u"0,00%");
+  ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+  Sleep(20000);
+  FAIL() << "Ctrl+C did not end the process";
+}
+
+TEST_F(KonsoleWin32, AControlEventThatEndsTheProcessGivesTheModesBack) {
+  const DWORD found = OutputMode();
+  HANDLE output = INVALID_HANDLE_VALUE;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), buffer_, GetCurrentProcess(), &output, 0, TRUE,
+                              DUPLICATE_SAME_ACCESS));
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input_;
+  startup.hStdOutput = output;
+  startup.hStdError = output;
+  wchar_t program[MAX_PATH];
+  ASSERT_NE(0u, GetModuleFileNameW(nullptr, program, MAX_PATH));
+  std::wstring command = L"\"" + std::wstring(program) +
+                         L"\" --gtest_filter=KonsoleWin32Child.EndsByCtrlCWithTheModesChanged";
+  SetEnvironmentVariableW(L"LAUTDREHER_CTRL_C_CHILD", L"1");
+  PROCESS_INFORMATION child = {};
+  // Suspended until this process ignores Ctrl+C, which the child, created before, does not
+  // take over; the event goes to every process on the console.
+  const BOOL started = CreateProcessW(program, command.data(), nullptr, nullptr, TRUE,
+                                      CREATE_SUSPENDED, nullptr, nullptr, &startup, &child);
+  SetEnvironmentVariableW(L"LAUTDREHER_CTRL_C_CHILD", nullptr);
+  CloseHandle(output);
+  ASSERT_TRUE(started);
+  SetConsoleCtrlHandler(nullptr, TRUE);
+  ResumeThread(child.hThread);
+  const DWORD waited = WaitForSingleObject(child.hProcess, 30000);
+  DWORD status = 0;
+  GetExitCodeProcess(child.hProcess, &status);
+  if (waited != WAIT_OBJECT_0) TerminateProcess(child.hProcess, 1);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  SetConsoleCtrlHandler(nullptr, FALSE);
+  ASSERT_EQ(WAIT_OBJECT_0, waited);
+  // Ended by the event: Windows' own handler gives STATUS_CONTROL_C_EXIT, wine's 0 (the
+  // child's failure would give 1).
+  EXPECT_TRUE(status == static_cast<DWORD>(STATUS_CONTROL_C_EXIT) || status == 0) << status;
+  // The child got as far as its status line, with the modes changed.
+  const CONSOLE_SCREEN_BUFFER_INFO info = Info();
+  std::wstring cells(static_cast<size_t>(info.dwSize.X) * info.dwSize.Y, L' ');
+  DWORD done = 0;
+  ReadConsoleOutputCharacterW(buffer_, cells.data(), static_cast<DWORD>(cells.size()), COORD{0, 0},
+                              &done);
+  EXPECT_NE(std::wstring::npos, cells.find(L"Suche...0,00%"));
+  EXPECT_EQ(found, OutputMode());
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ unit_tests="$(realpath "$2")"
 work="$(mktemp -d)"
 base="lautdreher-windows-$$"  # one tmux server per scenario, each started afresh
 socket="$base-run"
-trap 'for s in run escape save-yes save-no help con reason unit; do tmux -L "$base-$s" kill-server 2>/dev/null; done
+trap 'for s in run escape stdin-escape narrow narrow-escape save-yes save-no help con wide reason unit; do tmux -L "$base-$s" kill-server 2>/dev/null; done
       rm -rf "$work"' EXIT
 passed=0
 failed=0
@@ -97,6 +97,62 @@ check "the abort message follows" \
   "grep -Eq '^Es wurde durch den Benutzer abgebrochen! *$' <<<\"\$screen\""
 check "exit status 130" "grep -Eq '^EXIT=130 *$' <<<\"\$screen\""
 check "no result file" "[[ ! -e '$work/w.out' ]]"
+
+# Escape with the list on standard input: the keys come from the console all the same. An
+# earlier result stays, since the run writes none. cmd redirects standard input, as it
+# would on Windows: wine's console reads its keys from wine's own standard input, so a list
+# redirected by the shell here would leave the console without a keyboard.
+exe_dos="Z:$(tr / '\\' <<<"$exe")"
+socket="$base-stdin-escape"
+printf 'alte Ergebnisse\r\n' >"$work/e.out"
+tmux -L "$socket" new-session -d -x 100 -y 30 \
+  "cd '$work' && wine cmd /c '$exe_dos /A - e.out <w.txt'; echo EXIT=\$?; sleep 600"
+check "stdin: the search line shows" "wait_for '^Suche Wörter\.\.\.' 60 0.05"
+pid="$(program_pid)"
+[[ -n "$pid" ]] && kill -STOP "$pid"
+tmux -L "$socket" send-keys -t 0 Escape
+sleep 0.5
+[[ -n "$pid" ]] && kill -CONT "$pid"
+check "stdin: Escape ends the run" "wait_for '^EXIT=' 60"
+check "stdin: the search line ends with Abbruch." \
+  "grep -Eq '^Suche Wörter\.\.\.Abbruch\. *$' <<<\"\$screen\""
+check "stdin: exit status 130" "grep -Eq '^EXIT=130 *$' <<<\"\$screen\""
+check "stdin: the earlier result stays" "[[ \"\$(cat '$work/e.out')\" == \$'alte Ergebnisse\\r' ]]"
+
+# A console 24 columns wide, narrower than the search line with its figures, and 12 rows
+# high, so that the search line is its last row, where every figure that wrapped would
+# scroll the window by a row: the figures overwrite the line's last column instead, so
+# the screen and its scrollback hold one search line however many figures came.
+tmux -L "$socket" kill-server 2>/dev/null
+socket="$base-narrow"
+tmux -L "$socket" new-session -d -x 24 -y 12 \
+  "cd '$work' && wine '$exe' w.txt narrow.out; echo EXIT=\$?; sleep 600"
+check "narrow: the run ends" "wait_for '^EXIT=' 120"
+screen="$(tmux -L "$socket" capture-pane -p -S - -t 0)"
+check "narrow: one search line, ended with its word" \
+  "[[ \$(grep -c '%' <<<\"\$screen\") == 0 ]] && [[ \$(grep -c '^Suche' <<<\"\$screen\") == 1 ]] &&
+   grep -Eq '^Suche Wörter\.\.\.OK\. *$' <<<\"\$screen\""
+check "narrow: the console wraps again after the run" \
+  "grep -A1 '^Analysiert: 1\.000\.000 | *$' <<<\"\$screen\" | tail -1 | grep -Eq '^Gefunden: 0 *$'"
+
+# Escape on the narrow console: the run gives the console's wrapping back on its way out,
+# so that what cmd writes next wraps as before.
+tmux -L "$socket" kill-server 2>/dev/null
+socket="$base-narrow-escape"
+tmux -L "$socket" new-session -d -x 24 -y 12 \
+  "cd '$work' && wine cmd /c '$exe_dos w.txt narrow.out & echo 0123456789abcdefghijklmnopqrstuvwxyz';
+   echo EXIT=\$?; sleep 600"
+check "narrow escape: the search line shows" "wait_for '^Suche Wörter\.\.\.' 60 0.05"
+pid="$(program_pid)"
+[[ -n "$pid" ]] && kill -STOP "$pid"
+tmux -L "$socket" send-keys -t 0 Escape
+sleep 0.5
+[[ -n "$pid" ]] && kill -CONT "$pid"
+check "narrow escape: the run ends" "wait_for '^EXIT=' 60"
+check "narrow escape: the search line ends with Abbruch." \
+  "grep -Eq '^Suche Wörter\.\.\.Abbruch\. *$' <<<\"\$screen\""
+check "narrow escape: cmd's line after it wraps" \
+  "grep -A1 '^0123456789abcdefghijklmn$' <<<\"\$screen\" | tail -1 | grep -Eq '^opqrstuvwxyz *$'"
 
 # Ctrl+C during the save: the earlier result stays (or, for a new one, no file comes) and
 # no temporary file is left, and the program ends as Ctrl+C ends it on Windows
@@ -201,6 +257,29 @@ check "a run with CON as Outdatei ends with status 0" "wait_for '^EXIT=0 *$' 60"
 check "the result shows on the console" \
   "grep -A3 '^Speichere Outdatei \"CON\"\.\.\.Rabe' <<<\"\$screen\" | tail -1 | grep -q '^OK\. *$'"
 check "no file CON" "[[ -z \"\$(cd '$work' && ls -A | grep -i '^con')\" ]]"
+
+# The console window shows the result on standard output and the transcript in UTF-16,
+# whatever its code page: under code page 850 a plain result (/T, UTF-8) keeps its
+# umlauts, the designed one shows them from each encoding it is written in (UTF-8 and
+# UTF-16 with their marks, which do not show, and the ANSI code page 1252), and a file
+# name with a character 850 lacks shows as given.
+tmux -L "$socket" kill-server 2>/dev/null
+socket="$base-wide"
+printf '\xEF\xBB\xBFK\xC3\xA4se\r\nKes\xC3\xA4\r\n' >"$work/kaese.txt"
+printf '\xFF\xFEK\0\xE4\0s\0e\0\r\0\n\0K\0e\0s\0\xE4\0\r\0\n\0' >"$work/kaese16.txt"
+printf 'K\xE4se\r\nKes\xE4\r\n' >"$work/kaese1252.txt"
+runs="$exe_dos /T kaese.txt - & $exe_dos kaese.txt - & $exe_dos kaese16.txt -"
+runs+=" & $exe_dos kaese1252.txt - & $exe_dos kaese.txt Ω2.out"
+tmux -L "$socket" new-session -d -x 100 -y 90 \
+  "cd '$work' && wine cmd /c 'chcp 850 >nul & $runs'; echo EXIT=\$?; sleep 600"
+check "wide: the runs end" "wait_for '^EXIT=0 *$' 60"
+check "wide: the plain result keeps its umlauts" \
+  "[[ \$(grep -Ec '^Käse {4}Kesä *$' <<<\"\$screen\") == 1 ]]"
+check "wide: the designed results show their umlauts without their marks" \
+  "[[ \$(grep -Ec '^Käse {5}Kesä *$' <<<\"\$screen\") == 3 ]] && ! grep -Eq '∩╗┐|■' <<<\"\$screen\""
+check "wide: the transcript shows the name as given" \
+  "grep -Eq '^Speichere Outdatei \"Ω2\.out\"\.\.\.OK\. *$' <<<\"\$screen\" &&
+   grep -Eq '^Outdatei: \"Ω2\.out\" *$' <<<\"\$screen\""
 
 # A reason on the console keeps its umlauts: a read-only Outdatei is refused, and the line
 # on standard error, which the console shows in its own code page, reads as written.

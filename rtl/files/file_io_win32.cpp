@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "rtl/files/file_io.h"
@@ -119,6 +120,33 @@ bool WriteAll(HANDLE handle, std::string_view bytes) {
     const DWORD chunk = rest > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(rest);
     DWORD n = 0;
     if (!WriteFile(handle, bytes.data() + done, chunk, &n, nullptr)) return false;
+    if (n == 0) {
+      SetLastError(ERROR_WRITE_FAULT);  // no progress
+      return false;
+    }
+    done += n;
+  }
+  return true;
+}
+
+namespace {
+
+bool IsHighHalf(char16_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
+
+}  // namespace
+
+bool WriteConsoleText(HANDLE console, TextView text) {
+  // Large writes are refused by some consoles for lack of buffer memory: 8192 code units
+  // at a time.
+  constexpr size_t kPiece = 8192;
+  size_t done = 0;
+  while (done < text.size()) {
+    size_t chunk = std::min(kPiece, text.size() - done);
+    if (done + chunk < text.size() && chunk > 1 && IsHighHalf(text[done + chunk - 1])) --chunk;
+    DWORD n = 0;
+    if (!WriteConsoleW(console, text.data() + done, static_cast<DWORD>(chunk), &n, nullptr)) {
+      return false;
+    }
     if (n == 0) {
       SetLastError(ERROR_WRITE_FAULT);  // no progress
       return false;

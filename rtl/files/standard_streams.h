@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "rtl/text/codepage.h"
 #include "rtl/text/text.h"
 
 namespace rtl {
@@ -30,7 +31,9 @@ bool ResultStreamIsTerminal();
 std::string ReadStandardInput();
 
 // Writes the bytes whole to the result stream. Raises EInOutError when that fails
-// (105 when there is no result stream).
-void WriteResultStream(std::string_view bytes);
+// (105 when there is no result stream). `encoding` is what the bytes are in (None: the
+// code page): a Windows console window is given their text as UTF-16 instead, without the
+// byte-order mark they begin with, since it shows bytes in its own code page.
+void WriteResultStream(std::string_view bytes, TextEncoding encoding);
 
 }  // namespace rtl

@@ -61,7 +61,8 @@ std::string ReadStandardInput() {
   return bytes;
 }
 
-void WriteResultStream(std::string_view bytes) {
+// A terminal takes the bytes in the locale's encoding, which they are in.
+void WriteResultStream(std::string_view bytes, TextEncoding /*encoding*/) {
   if (g_result_fd < 0) throw EInOutError(IoResult::kNotOpenForOutput);
   const int error = WriteDescriptor(g_result_fd, bytes);
   if (error == EPIPE) ReaderOfStandardOutputGone();

@@ -9,6 +9,7 @@
 #include "rtl/text/exceptions.h"
 #include "rtl/text/os_error.h"
 #include "rtl/text/os_error_win32.h"
+#include "rtl/text/utf8.h"
 
 namespace rtl {
 namespace {
@@ -48,6 +49,31 @@ bool Identity(HANDLE h, FileIdentity& identity) {
   std::memcpy(&identity.id_low, id_info.FileId.Identifier, 8);
   std::memcpy(&identity.id_high, id_info.FileId.Identifier + 8, 8);
   return true;
+}
+
+// The text of the result's bytes for a console window: decoded from their encoding, the
+// byte-order mark left out.
+Text ConsoleText(std::string_view bytes, TextEncoding encoding) {
+  constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+  switch (encoding) {
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE: {
+      Text text = DecodeUtf16(bytes, encoding == TextEncoding::Utf16BE);
+      if (!text.empty() && text.front() == u'\uFEFF') text.erase(0, 1);
+      return text;
+    }
+    case TextEncoding::Utf8:
+      if (bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark) bytes.remove_prefix(kUtf8Mark.size());
+      return DecodeUtf8Lenient(bytes);
+    case TextEncoding::None:
+    case TextEncoding::Ansi:
+      break;
+  }
+  // A UTF-8 code page writes its mark as well.
+  if (AnsiIsUtf8() && bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark) {
+    bytes.remove_prefix(kUtf8Mark.size());
+  }
+  return DecodeAnsi(bytes);
 }
 
 bool NamesHandle(TextView name, HANDLE stream) {
@@ -116,11 +142,16 @@ std::string ReadStandardInput() {
   return bytes;
 }
 
-void WriteResultStream(std::string_view bytes) {
+void WriteResultStream(std::string_view bytes, TextEncoding encoding) {
   const HANDLE out = ResultHandle();
   // The system's text for the code 105 speaks of semaphores: the program's own words.
   if (!Usable(out)) {
     throw EInOutError(IoResult::kNotOpenForOutput, u"Die Standardausgabe ist geschlossen");
+  }
+  DWORD mode = 0;
+  if (GetConsoleMode(out, &mode)) {
+    if (!WriteConsoleText(out, ConsoleText(bytes, encoding))) throw LastIoError();
+    return;
   }
   if (!WriteAll(out, bytes)) {
     const DWORD code = GetLastError();

@@ -13,6 +13,13 @@ namespace {
 // Fixed when the writer opens: the console's output code page on a character device,
 // else the process's ANSI code page.
 UINT g_console_code_page = 0;
+// Fixed when the writer opens: standard output is a console window. It is given the text
+// as UTF-16 (the bytes of UTF-16LE between encoding and writing) through WriteConsoleW,
+// so that it shows every character whatever its code page.
+bool g_console_window = false;
+// What a write of the buffer cut off at its end: a code unit's first byte, or a high
+// surrogate whose low one follows. It goes out with the next write.
+std::string g_cut_off;
 
 }  // namespace
 
@@ -30,12 +37,29 @@ StdoutTarget OpenStdoutTarget() {
     // console code page: GetConsoleOutputCP gives 0, and the ANSI code page serves.
     g_console_code_page = GetConsoleOutputCP();
     if (g_console_code_page == 0) g_console_code_page = GetACP();
+    DWORD mode = 0;
+    g_console_window = GetConsoleMode(out, &mode) != 0;
+    g_cut_off.clear();
   }
   return target;
 }
 
 IoFailure WriteStdoutTarget(const char* data, size_t size) {
-  if (WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), std::string_view(data, size))) return IoFailure();
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!g_console_window) {
+    if (WriteAll(out, std::string_view(data, size))) return IoFailure();
+    return IoFailureOf(static_cast<int>(GetLastError()));
+  }
+  std::string bytes = g_cut_off;
+  bytes.append(data, size);
+  g_cut_off.clear();
+  Text text = DecodeUtf16(bytes, false);  // an odd last byte is left out
+  if (bytes.size() % 2 != 0) g_cut_off = bytes.substr(bytes.size() - 1);
+  if (!text.empty() && text.back() >= 0xD800 && text.back() < 0xDC00) {
+    g_cut_off.insert(0, bytes.substr(text.size() * 2 - 2, 2));
+    text.pop_back();
+  }
+  if (WriteConsoleText(out, text)) return IoFailure();
   return IoFailureOf(static_cast<int>(GetLastError()));
 }
 
@@ -53,6 +77,7 @@ int EndForGoneReader() {
 
 std::string EncodeForStdout(TextView text, bool terminal) {
   if (!terminal) return EncodeAnsi(text);
+  if (g_console_window) return EncodeUtf16(text, false);
   return EncodeCodePage(g_console_code_page, text);
 }
 

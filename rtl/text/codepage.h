@@ -63,6 +63,8 @@ std::string EncodeUtf16(TextView text, bool big_endian);
 std::string EncodeToolText(TextView text, int32_t& substituted);
 // The name of that encoding, for a warning about substituted characters.
 Text ToolTextEncodingName();
+// That encoding as a text encoding: the code page on POSIX, UTF-8 on Windows.
+TextEncoding ToolTextEncoding();
 
 // The number of surrogate code units that are not part of a pair.
 int32_t CountLoneSurrogates(TextView text);

@@ -266,4 +266,6 @@ std::string EncodeToolText(TextView text, int32_t& substituted) {
 
 Text ToolTextEncodingName() { return AnsiIsUtf8() ? Text(u"UTF-8") : Utf8ToText(AnsiCodeset()); }
 
+TextEncoding ToolTextEncoding() { return TextEncoding::Ansi; }
+
 }  // namespace rtl

@@ -139,4 +139,6 @@ std::string EncodeToolText(TextView text, int32_t& substituted) {
 
 Text ToolTextEncodingName() { return u"UTF-8"; }
 
+TextEncoding ToolTextEncoding() { return TextEncoding::Utf8; }
+
 }  // namespace rtl
