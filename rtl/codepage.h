@@ -43,6 +43,17 @@ std::string EncodeAnsi(TextView text);
 // offsets of the ill-formed or unmapped sequences (at most `limit` of them are kept).
 Text DecodeAnsiNoting(std::string_view bytes, std::vector<size_t>& bad_offsets, size_t limit);
 
+// The bytes a piece of the piecewise decoding below takes (at least).
+constexpr size_t kCodePagePieceBytes = size_t{1} << 20;
+
+// The same into a buffer, for the large texts of lists: a single-byte code page is decoded
+// in pieces of `piece_size` bytes on all threads (one piece for the others, whose
+// sequences a cut could break). `between_pieces` as for DecodeAnsiToBuffer.
+UnitBuffer DecodeAnsiNotingToBuffer(std::string_view bytes, std::vector<size_t>& bad_offsets,
+                                    size_t limit,
+                                    const std::function<void()>& between_pieces = nullptr,
+                                    size_t piece_size = kCodePagePieceBytes);
+
 // Arguments and file names: like DecodeAnsi and EncodeAnsi, but lossless for bytes the
 // code page cannot decode (names on old archives, written under another locale): each
 // such byte becomes the lone surrogate U+DC00 + byte and encodes back to that byte. So a
@@ -54,6 +65,11 @@ std::string EncodeFileName(TextView text);
 
 // UTF-16 in either byte order; an odd trailing byte is ignored.
 Text DecodeUtf16(std::string_view bytes, bool big_endian);
+// The same into a buffer, in pieces of `piece_size` bytes on all threads; `between_pieces`
+// as for DecodeAnsiToBuffer.
+UnitBuffer DecodeUtf16ToBuffer(std::string_view bytes, bool big_endian,
+                               const std::function<void()>& between_pieces = nullptr,
+                               size_t piece_size = kCodePagePieceBytes);
 std::string EncodeUtf16(TextView text, bool big_endian);
 
 // Text for other tools (the plain result): in the process code page on POSIX (the

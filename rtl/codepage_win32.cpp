@@ -126,6 +126,14 @@ Text DecodeAnsiNoting(std::string_view bytes, std::vector<size_t>& /*bad_offsets
   return DecodeAnsi(bytes);
 }
 
+UnitBuffer DecodeAnsiNotingToBuffer(std::string_view bytes, std::vector<size_t>& bad_offsets,
+                                    size_t limit, const std::function<void()>& between_pieces,
+                                    size_t /*piece_size*/) {
+  const Text text = DecodeAnsiNoting(bytes, bad_offsets, limit);
+  if (between_pieces) between_pieces();
+  return UnitBuffer(text.begin(), text.end());
+}
+
 Text DecodeFileName(std::string_view bytes) { return DecodeAnsi(bytes); }
 
 std::string EncodeFileName(TextView text) { return EncodeAnsi(text); }
