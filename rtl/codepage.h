@@ -32,11 +32,6 @@ bool AnsiIsUtf8();
 // substitution (U+FFFD for UTF-8). Encoding replaces what the code page lacks with "?"
 // (a lone surrogate in UTF-8 with U+FFFD).
 Text DecodeAnsi(std::string_view bytes);
-// The same into a buffer, for the large texts of lists. `between_pieces`, when given, is
-// called on the calling thread between pieces of the work (where the code page is decoded
-// in pieces); what it raises ends the decoding and passes through.
-UnitBuffer DecodeAnsiToBuffer(std::string_view bytes,
-                              const std::function<void()>& between_pieces = nullptr);
 std::string EncodeAnsi(TextView text);
 
 // Decodes like DecodeAnsi and notes where the code page could not decode: the byte
@@ -48,7 +43,9 @@ constexpr size_t kCodePagePieceBytes = size_t{1} << 20;
 
 // The same into a buffer, for the large texts of lists: a single-byte code page is decoded
 // in pieces of `piece_size` bytes on all threads (one piece for the others, whose
-// sequences a cut could break). `between_pieces` as for DecodeAnsiToBuffer.
+// sequences a cut could break; UTF-8 as DecodeUtf8LenientToBuffer decodes it, without
+// noting). `between_pieces`, when given, is called on the calling thread between pieces
+// of the work; what it raises ends the decoding and passes through.
 UnitBuffer DecodeAnsiNotingToBuffer(std::string_view bytes, std::vector<size_t>& bad_offsets,
                                     size_t limit,
                                     const std::function<void()>& between_pieces = nullptr,
@@ -66,7 +63,7 @@ std::string EncodeFileName(TextView text);
 // UTF-16 in either byte order; an odd trailing byte is ignored.
 Text DecodeUtf16(std::string_view bytes, bool big_endian);
 // The same into a buffer, in pieces of `piece_size` bytes on all threads; `between_pieces`
-// as for DecodeAnsiToBuffer.
+// as for DecodeAnsiNotingToBuffer.
 UnitBuffer DecodeUtf16ToBuffer(std::string_view bytes, bool big_endian,
                                const std::function<void()>& between_pieces = nullptr,
                                size_t piece_size = kCodePagePieceBytes);

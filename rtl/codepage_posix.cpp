@@ -124,12 +124,6 @@ Text DecodeAnsi(std::string_view bytes) {
   return out;
 }
 
-UnitBuffer DecodeAnsiToBuffer(std::string_view bytes, const std::function<void()>& between_pieces) {
-  if (AnsiIsUtf8()) return DecodeUtf8LenientToBuffer(bytes, between_pieces);
-  const Text text = DecodeAnsi(bytes);
-  return UnitBuffer(text.begin(), text.end());
-}
-
 std::string EncodeAnsi(TextView text) {
   if (AnsiIsUtf8()) return EncodeUtf8(text);
   UConverter* c = Converter();
