@@ -101,9 +101,9 @@ void CheckPiecewiseLoad(std::string_view bytes) {
     const Loaded whole = LoadInPieces(bytes, bytes.size() + 1);
     const size_t from_input = bytes.empty() ? 1 : 1 + static_cast<uint8_t>(bytes[0]) % 13;
     for (const size_t piece_size : {size_t{1}, size_t{2}, size_t{3}, from_input}) {
-      FUZZ_CHECK(whole == LoadInPieces(bytes, piece_size),
-                 std::string(codeset) + ", pieces of " + std::to_string(piece_size) + ": " +
-                     fuzz::Hex(bytes));
+      FUZZ_CHECK(whole == LoadInPieces(bytes, piece_size), std::string(codeset) + ", pieces of " +
+                                                               std::to_string(piece_size) + ": " +
+                                                               fuzz::Hex(bytes));
     }
   }
   rtl::SetAnsiCodePage("UTF-8");

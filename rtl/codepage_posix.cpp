@@ -224,10 +224,9 @@ UnitBuffer DecodeAnsiNotingToBuffer(std::string_view bytes, std::vector<size_t>&
         ucnv_setToUCallBack(c, NoteAndSubstitute, &context, nullptr, nullptr, &status);
         ucnv_reset(c);
         status = U_ZERO_ERROR;
-        const int32_t n = ucnv_toUChars(c, out.data() + 2 * piece.begin,
-                                        static_cast<int32_t>(2 * piece.Size()),
-                                        bytes.data() + piece.begin,
-                                        static_cast<int32_t>(piece.Size()), &status);
+        const int32_t n =
+            ucnv_toUChars(c, out.data() + 2 * piece.begin, static_cast<int32_t>(2 * piece.Size()),
+                          bytes.data() + piece.begin, static_cast<int32_t>(piece.Size()), &status);
         if (U_FAILURE(status)) throw EEncodingError(u"Dekodierung fehlgeschlagen");
         decoded.units = static_cast<size_t>(n);
         return decoded;

@@ -132,8 +132,8 @@ TextEncoding DecodeToBuffer(std::string_view bytes, UnitBuffer& text, LoadNotes&
     }
   } else {
     std::vector<size_t> bad_offsets;
-    text = DecodeAnsiNotingToBuffer(bytes, bad_offsets, size_t{1} << 20, between_pieces,
-                                    piece_size);
+    text =
+        DecodeAnsiNotingToBuffer(bytes, bad_offsets, size_t{1} << 20, between_pieces, piece_size);
     notes.undecodable_lines = LinesWithOffsets(bytes, bad_offsets);
     if (AnyHighByte(bytes, pieces)) {
       const Utf8Facts facts = ExamineUtf8(bytes, between_pieces, piece_size);

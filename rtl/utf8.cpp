@@ -136,8 +136,7 @@ std::optional<Out> Decode(std::string_view bytes, bool strict,
   size_t length = 0;
   bool failed = false;
   RunPiecewise(
-      bytes.size(),
-      PieceCut{piece_size, [bytes](size_t at) { return AfterAsciiByte(bytes, at); }},
+      bytes.size(), PieceCut{piece_size, [bytes](size_t at) { return AfterAsciiByte(bytes, at); }},
       [&](const Piece& piece) {
         return DecodeInto(bytes.substr(piece.begin, piece.Size()), out.data() + piece.begin,
                           strict);
