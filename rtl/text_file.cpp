@@ -91,6 +91,19 @@ int64_t LinesWithOffsets(std::string_view bytes, const std::vector<size_t>& offs
 
 namespace {
 
+// FindUnit over the whole text in pieces, as the decoding.
+size_t FindUnitInPieces(TextView text, char16_t unit, const LoadPieces& pieces) {
+  size_t found = Text::npos;
+  RunPiecewise(
+      text.size(), PieceCut{pieces.piece_size},
+      [text, unit](const Piece& piece) {
+        const size_t at = FindUnit(text.substr(piece.begin, piece.Size()), unit);
+        return at == Text::npos ? at : piece.begin + at;
+      },
+      [&found](const Piece&, size_t at) { found = std::min(found, at); }, pieces.between_pieces);
+  return found;
+}
+
 // True when a byte of `bytes` is 0x80 or above; looked at in pieces, as the decoding.
 bool AnyHighByte(std::string_view bytes, const LoadPieces& pieces) {
   bool any = false;
@@ -127,7 +140,7 @@ TextEncoding DecodeToBuffer(std::string_view bytes, UnitBuffer& text, LoadNotes&
   } else if (AnsiIsUtf8()) {
     text = DecodeUtf8LenientToBuffer(bytes, between_pieces, piece_size);
     // U+FFFD in the text is where the look at the bytes is worth its time.
-    if (FindUnit(TextView(text.data(), text.size()), u'\uFFFD') != Text::npos) {
+    if (FindUnitInPieces(TextView(text.data(), text.size()), u'\uFFFD', pieces) != Text::npos) {
       notes.undecodable_lines = ExamineUtf8(bytes, between_pieces, piece_size).ill_formed_lines;
     }
   } else {
@@ -142,7 +155,7 @@ TextEncoding DecodeToBuffer(std::string_view bytes, UnitBuffer& text, LoadNotes&
   }
   if (between_pieces) between_pieces();
   const TextView view(text.data(), text.size());
-  const size_t nul = FindUnit(view, u'\0');
+  const size_t nul = FindUnitInPieces(view, u'\0', pieces);
   if (nul != Text::npos) {
     notes.nul_line = LineOf(view, nul);
     notes.looks_utf16 = encoding == TextEncoding::Ansi && LooksLikeUtf16(bytes);
