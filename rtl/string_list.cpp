@@ -186,7 +186,9 @@ void StringList::Sort(const std::function<void()>& on_main_thread) {
   // blocks of entries in turn; each thread that takes one makes its own key maker (a
   // collator of its own) and tail store, so a short list costs no further collator.
   const auto keyed = std::make_unique_for_overwrite<KeyedEntry[]>(static_cast<size_t>(count));
-  struct KeyWork {
+  // A cache line each: the key and the store are written for every entry, and threads
+  // that shared a line would wait for each other's writes.
+  struct alignas(64) KeyWork {
     std::unique_ptr<SortKeyMaker> maker;
     TailStore store;
     std::string key;
