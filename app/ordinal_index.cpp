@@ -17,21 +17,22 @@ using rtl::TextView;
 // as in word lists. 0 stands for the end of a text and sorts before every unit.
 class UnitCodes {
  public:
-  explicit UnitCodes(TextView units) : codes_(65536, 0) {
-    // The threads look at pieces of the units, each with a table of its own.
+  // `on_main_thread` as for the index, between pieces of the look at the units.
+  UnitCodes(TextView units, const std::function<void()>& on_main_thread) : codes_(65536, 0) {
+    // The threads look at pieces of the units, each thread with a table of its own.
     constexpr size_t kPiece = size_t{1} << 20;
-    const int pieces = static_cast<int>((units.size() + kPiece - 1) / kPiece);
-    std::vector<std::vector<uint8_t>> seen_in(static_cast<size_t>(pieces));
-    rtl::ForEachPiece(pieces, [&](int piece) {
-      std::vector<uint8_t>& table = seen_in[static_cast<size_t>(piece)];
-      table.assign(65536, 0);
-      for (const char16_t c : units.substr(static_cast<size_t>(piece) * kPiece, kPiece)) {
-        table[c] = 1;
-      }
-    });
+    std::vector<std::vector<uint8_t>> seen_by(static_cast<size_t>(rtl::ThreadCount()));
+    rtl::RunPiecewise(
+        units.size(), rtl::PieceCut{kPiece},
+        [&](const rtl::Piece& piece) {
+          std::vector<uint8_t>& table = seen_by[static_cast<size_t>(piece.thread)];
+          if (table.empty()) table.assign(65536, 0);
+          for (const char16_t c : units.substr(piece.begin, piece.Size())) table[c] = 1;
+        },
+        [](const rtl::Piece&) {}, on_main_thread);
     std::vector<uint8_t> seen(65536, 0);
-    for (const std::vector<uint8_t>& table : seen_in) {
-      for (size_t c = 0; c < seen.size(); ++c) seen[c] |= table[c];
+    for (const std::vector<uint8_t>& table : seen_by) {
+      for (size_t c = 0; c < table.size(); ++c) seen[c] |= table[c];
     }
     for (uint32_t c = u'a'; c <= u'z'; ++c) seen[c - 0x20] |= seen[c];
     uint32_t count = 0;
@@ -164,7 +165,7 @@ OrdinalIndex::OrdinalIndex(const rtl::StringList& list,
   // Sorted by the first units; only groups that agree so far and go on are sorted again
   // by the next ones, so each text is read a few times, not once per comparison. The
   // storage holds every unit of the entries (and maybe more, which only costs code space).
-  codes_ = std::make_unique<UnitCodes>(list.Storage());
+  codes_ = std::make_unique<UnitCodes>(list.Storage(), on_main_thread_);
   rtl::BulkVector<uint64_t> second;
   between_steps();
   Items items = FirstKeys(findable, second);
@@ -189,13 +190,10 @@ OrdinalIndex::Items OrdinalIndex::FirstKeys(const std::function<bool(TextView)>&
   Items items(count);
   rtl::BulkVector<uint8_t> plain(count);
   rtl::BulkVector<uint8_t> found(count);
-  constexpr uint32_t kBlock = 8192;
-  rtl::ForEachPiece(
-      static_cast<int>((uint64_t{count} + kBlock - 1) / kBlock),
-      [&](int block) {
-        const uint32_t first = static_cast<uint32_t>(block) * kBlock;
-        const uint32_t last = std::min(count, first + kBlock);
-        for (uint32_t p = first; p < last; ++p) {
+  rtl::RunPiecewise(
+      count, rtl::PieceCut{8192},
+      [&](const rtl::Piece& piece) {
+        for (auto p = static_cast<uint32_t>(piece.begin); p < piece.end; ++p) {
           const TextView text = list_.Get(static_cast<int32_t>(p));
           items[p] = Item{codes.Key(text, 0), p};
           second[p] = codes.Key(text, second_depth);
@@ -203,7 +201,7 @@ OrdinalIndex::Items OrdinalIndex::FirstKeys(const std::function<bool(TextView)>&
           found[p] = !findable || findable(text) ? 1 : 0;
         }
       },
-      on_main_thread_);
+      [](const rtl::Piece&) {}, on_main_thread_);
   found_.assign(count, true);
   findable_count_ = 0;
   for (uint32_t p = 0; p < count; ++p) {
@@ -335,17 +333,14 @@ void OrdinalIndex::BuildRankTable() {
   };
   // The hashes are computed on all threads first; the table is filled in list order.
   rtl::BulkVector<uint64_t> hash_of(count);
-  constexpr uint32_t kBlock = 1 << 16;
-  rtl::ForEachPiece(
-      static_cast<int>((uint64_t{count} + kBlock - 1) / kBlock),
-      [&](int block) {
-        const uint32_t first = static_cast<uint32_t>(block) * kBlock;
-        const uint32_t last = std::min(count, first + kBlock);
-        for (uint32_t p = first; p < last; ++p) {
+  rtl::RunPiecewise(
+      count, rtl::PieceCut{size_t{1} << 16},
+      [&](const rtl::Piece& piece) {
+        for (auto p = static_cast<uint32_t>(piece.begin); p < piece.end; ++p) {
           hash_of[p] = found_[p] ? Hash(*codes_, list_.Get(static_cast<int32_t>(p))) : 0;
         }
       },
-      on_main_thread_);
+      [](const rtl::Piece&) {}, on_main_thread_);
   if (on_main_thread_) on_main_thread_();
   for (uint32_t p = 0; p < count; ++p) {
     if (!found_[p]) continue;

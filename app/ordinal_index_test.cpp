@@ -109,5 +109,30 @@ TEST(OrdinalIndex, LargeListsGetTheDenseRanksOfTheOrdinalOrder) {
   }
 }
 
+// The look at the units that occur runs in pieces of the storage with the hook between
+// them: a long text calls it more often than a short one, and what it raises there ends
+// the index.
+TEST(OrdinalIndex, TheHookRunsBetweenThePiecesOfTheUnitsLook) {
+  struct Stop {};
+  rtl::StringList short_list;
+  short_list.Add(u"Rabe");
+  rtl::StringList long_list;
+  long_list.Add(rtl::Text(size_t{5} << 20, u'a'));
+  rtl::SetThreadCountForTesting(1);
+  int short_calls = 0;
+  const OrdinalIndex short_index(short_list, nullptr, [&] { ++short_calls; });
+  int long_calls = 0;
+  const OrdinalIndex long_index(long_list, nullptr, [&] { ++long_calls; });
+  EXPECT_GE(long_calls, short_calls + 4);
+  int calls = 0;
+  EXPECT_THROW(OrdinalIndex(long_list, nullptr,
+                            [&] {
+                              if (++calls == 2) throw Stop();
+                            }),
+               Stop);
+  EXPECT_EQ(2, calls);
+  rtl::SetThreadCountForTesting(0);
+}
+
 }  // namespace
 }  // namespace lautdreher

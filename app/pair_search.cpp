@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -271,138 +272,150 @@ class EqualRankChains {
 // threads' work of the step in hand and is caught where the search returns.
 struct PreparationStopped {};
 
+// The candidates of the loaded lines, in list order: each candidate is a part of its line,
+// so no word is copied. The lines are taken in blocks on all threads; a block's candidates
+// go to its first entries, in order, and the blocks are then moved together.
+void ExtractCandidates(rtl::StringList& candidates, const std::function<void()>& preparing) {
+  int32_t count = 0;
+  rtl::RunPiecewise(
+      static_cast<size_t>(candidates.Count()), rtl::PieceCut{kPreparingPeriod},
+      [&candidates](const rtl::Piece& piece) {
+        const auto first = static_cast<int32_t>(piece.begin);
+        const auto last = static_cast<int32_t>(piece.end);
+        int32_t next = first;
+        TextView word;
+        for (int32_t k = first; k < last; ++k) {
+          if (ExtractCandidate(candidates.Get(k), word)) candidates.Put(next++, word);
+        }
+        return next - first;
+      },
+      [&](const rtl::Piece& piece, int32_t kept) {
+        const auto first = static_cast<int32_t>(piece.begin);
+        if (first != count) {
+          for (int32_t k = 0; k < kept; ++k) candidates.Put(count + k, candidates.Get(first + k));
+        }
+        count += kept;
+      },
+      preparing);
+  candidates.Truncate(count);
+}
+
+// Sorts the candidates and lays them out one after the other, since every later pass
+// reads them in this order; the loaded lines are freed.
+void SortAndPack(rtl::StringList& candidates, const std::function<void()>& preparing) {
+  candidates.Sort(preparing);
+  rtl::StringList packed;
+  packed.AppendAll(candidates, preparing);
+  std::swap(packed, candidates);
+}
+
+// The main loop over the sorted candidates: the result lines go to `word_list`. False
+// when the progress's poll asked to stop.
+bool SearchSortedCandidates(const rtl::StringList& candidates, rtl::StringList& word_list,
+                            int32_t analysed, SearchProgress& progress,
+                            const SearchRequest& request, const std::function<void()>& preparing) {
+  // Only a word with exactly two vowels can equal a swapped word by the ordinal
+  // comparison, which ties only a-z to A-Z and so keeps every vowel a vowel. The
+  // vowel analysis accepts only such words too, so the index's count serves it.
+  OrdinalIndex ordinal(candidates, HasTwoVowels, preparing);
+  RankTree tree(ordinal.TakeRanks());
+  std::optional<EqualRankChains> chains;
+  if (request.lookup == LookupMode::kComplete) chains.emplace(tree, ordinal);
+  preparing();
+  CandidateLoop loop(tree);
+  ResultLines results;
+  int32_t processed = 0;
+  int32_t shown = -1;  // the processed count of the last figure
+  VowelPositions positions;
+  Text swapped;
+  while (loop.Index() < loop.Count()) {
+    const int32_t i = loop.Index();
+    if (i % kPollPeriod == 0 && progress.AbortPoll()) return false;
+    if (i > 0 && i % kCompactionIndex == 0) {
+      loop.Compact();
+      continue;
+    }
+    if (i % kPollPeriod == 0) {
+      progress.Update(processed, analysed, word_list.Count());
+      shown = processed;
+    }
+
+    const int32_t position = loop.Position();
+    if (tree.Rank(position) < 0) {  // a partner taken earlier
+      loop.Next();
+      continue;
+    }
+    const TextView current = candidates.Get(position);
+    if (!ordinal.Findable(position) || !AnalyseVowels(current, positions)) {
+      // The complete search leaves a word that does not qualify for a later word to
+      // take as partner: it may be the swapped form of one (bleus for blues).
+      if (chains) {
+        loop.PassCurrent();
+      } else {
+        loop.TakeCurrent();
+      }
+      ++processed;
+      loop.Next();
+      continue;
+    }
+    SwapVowels(current, positions, swapped);
+    // The default lookup stops at the first untaken entry after the current one that
+    // does not compare less than the swapped word by the ordinal comparison, and finds
+    // a partner only when that entry is equal to it. On a list sorted by collation this
+    // misses partners behind an entry such as Käthe (Kater, Käthe, Ketar): deliberate.
+    // The complete search takes the first untaken equal entry wherever it is, above the
+    // current one as well as below.
+    loop.TakeCurrent();
+    ++processed;
+    int32_t partner = -1;
+    const int32_t rank = ordinal.RankOf(swapped);
+    if (rank >= 0 && chains) {
+      partner = chains->FirstEqual(tree, rank);
+    } else if (rank >= 0) {
+      const int32_t stop = tree.FirstAtLeast(position + 1, rank);
+      if (stop >= 0 && tree.Rank(stop) == rank) partner = stop;
+    }
+    if (partner >= 0) {
+      Text line = ResultLine(current, swapped);
+      if (results.Insert(line)) {
+        word_list.Add(line);
+        if (request.plain_lines) {
+          request.plain_lines->Add(Text(current) + u'\t' + Text(candidates.Get(partner)));
+        }
+      }
+      // Each candidate counts once: a partner the loop has passed already was counted.
+      if (loop.TakePartner(partner)) ++processed;
+    }
+    loop.Next();
+  }
+  // The complete search counts every candidate once: its figure ends at 100 %.
+  if (chains && processed > 0 && processed != shown) {
+    progress.Update(processed, analysed, word_list.Count());
+  }
+  return true;
+}
+
 }  // namespace
 
 bool SearchPairs(rtl::StringList& word_list, int32_t& analysed, SearchProgress& progress,
                  const SearchRequest& request) {
-  const LookupMode mode = request.lookup;
   progress.Start();
-  const auto preparing = [&progress] {
+  const std::function<void()> preparing = [&progress] {
     if (progress.Preparing()) throw PreparationStopped();
   };
   try {
-    // The candidates take over the loaded lines: each candidate is a part of its line, so
-    // no word is copied. The word list keeps its encoding and receives the result lines.
+    // The candidates take over the loaded lines. The word list keeps its encoding and
+    // receives the result lines.
     rtl::StringList candidates;
     std::swap(candidates, word_list);
     word_list.SetEncoding(candidates.Encoding());
-    // The lines are taken in blocks on all threads; a block's candidates go to its first
-    // entries, in order, and the blocks are then moved together.
-    const int32_t lines = candidates.Count();
-    const int blocks = static_cast<int>((int64_t{lines} + kPreparingPeriod - 1) / kPreparingPeriod);
-    std::vector<int32_t> kept(static_cast<size_t>(blocks));
-    rtl::ForEachPiece(
-        blocks,
-        [&](int block) {
-          const int32_t first = block * kPreparingPeriod;
-          const int32_t last = std::min(lines, first + kPreparingPeriod);
-          int32_t next = first;
-          TextView word;
-          for (int32_t k = first; k < last; ++k) {
-            if (ExtractCandidate(candidates.Get(k), word)) candidates.Put(next++, word);
-          }
-          kept[static_cast<size_t>(block)] = next - first;
-        },
-        preparing);
-    int32_t count = 0;
-    for (int block = 0; block < blocks; ++block) {
-      const int32_t first = block * kPreparingPeriod;
-      const int32_t n = kept[static_cast<size_t>(block)];
-      if (first != count) {
-        for (int32_t k = 0; k < n; ++k) candidates.Put(count + k, candidates.Get(first + k));
-      }
-      count += n;
-    }
-    candidates.Truncate(count);
+    ExtractCandidates(candidates, preparing);
     preparing();
-    candidates.Sort(preparing);
-    {
-      // Lay the sorted candidates out one after the other, since every later pass reads
-      // them in this order, and free the loaded lines.
-      rtl::StringList packed;
-      packed.AppendAll(candidates);
-      std::swap(packed, candidates);
-    }
+    SortAndPack(candidates, preparing);
     preparing();  // also the poll of a list without candidates
     analysed = candidates.Count();
-
-    // Only a word with exactly two vowels can equal a swapped word by the ordinal
-    // comparison, which ties only a-z to A-Z and so keeps every vowel a vowel. The
-    // vowel analysis accepts only such words too, so the index's count serves it.
-    OrdinalIndex ordinal(candidates, HasTwoVowels, preparing);
-    RankTree tree(ordinal.TakeRanks());
-    std::optional<EqualRankChains> chains;
-    if (mode == LookupMode::kComplete) chains.emplace(tree, ordinal);
-    preparing();
-    CandidateLoop loop(tree);
-    ResultLines results;
-    int32_t processed = 0;
-    int32_t shown = -1;  // the processed count of the last figure
-    VowelPositions positions;
-    Text swapped;
-    while (loop.Index() < loop.Count()) {
-      const int32_t i = loop.Index();
-      if (i % kPollPeriod == 0 && progress.AbortPoll()) return false;
-      if (i > 0 && i % kCompactionIndex == 0) {
-        loop.Compact();
-        continue;
-      }
-      if (i % kPollPeriod == 0) {
-        progress.Update(processed, analysed, word_list.Count());
-        shown = processed;
-      }
-
-      const int32_t position = loop.Position();
-      if (tree.Rank(position) < 0) {  // a partner taken earlier
-        loop.Next();
-        continue;
-      }
-      const TextView current = candidates.Get(position);
-      if (!ordinal.Findable(position) || !AnalyseVowels(current, positions)) {
-        // The complete search leaves a word that does not qualify for a later word to
-        // take as partner: it may be the swapped form of one (bleus for blues).
-        if (chains) {
-          loop.PassCurrent();
-        } else {
-          loop.TakeCurrent();
-        }
-        ++processed;
-        loop.Next();
-        continue;
-      }
-      SwapVowels(current, positions, swapped);
-      // The default lookup stops at the first untaken entry after the current one that
-      // does not compare less than the swapped word by the ordinal comparison, and finds
-      // a partner only when that entry is equal to it. On a list sorted by collation this
-      // misses partners behind an entry such as Käthe (Kater, Käthe, Ketar): deliberate.
-      // The complete search takes the first untaken equal entry wherever it is, above the
-      // current one as well as below.
-      loop.TakeCurrent();
-      ++processed;
-      int32_t partner = -1;
-      const int32_t rank = ordinal.RankOf(swapped);
-      if (rank >= 0 && chains) {
-        partner = chains->FirstEqual(tree, rank);
-      } else if (rank >= 0) {
-        const int32_t stop = tree.FirstAtLeast(position + 1, rank);
-        if (stop >= 0 && tree.Rank(stop) == rank) partner = stop;
-      }
-      if (partner >= 0) {
-        Text line = ResultLine(current, swapped);
-        if (results.Insert(line)) {
-          word_list.Add(line);
-          if (request.plain_lines) {
-            request.plain_lines->Add(Text(current) + u'\t' + Text(candidates.Get(partner)));
-          }
-        }
-        // Each candidate counts once: a partner the loop has passed already was counted.
-        if (loop.TakePartner(partner)) ++processed;
-      }
-      loop.Next();
-    }
-    // The complete search counts every candidate once: its figure ends at 100 %.
-    if (chains && processed > 0 && processed != shown) {
-      progress.Update(processed, analysed, word_list.Count());
+    if (!SearchSortedCandidates(candidates, word_list, analysed, progress, request, preparing)) {
+      return false;
     }
   } catch (const PreparationStopped&) {
     return false;

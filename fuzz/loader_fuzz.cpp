@@ -64,6 +64,51 @@ Text CutAtNul(Text text) {
   return text;
 }
 
+// What a load in pieces of `piece_size` gives: the encoding, the notes and the lines, or
+// nothing when it refuses the bytes.
+struct Loaded {
+  bool refused = false;
+  TextEncoding encoding = TextEncoding::None;
+  rtl::LoadNotes notes;
+  std::vector<Text> lines;
+  bool operator==(const Loaded& o) const {
+    return refused == o.refused && encoding == o.encoding && notes.kind == o.notes.kind &&
+           notes.undecodable_lines == o.notes.undecodable_lines &&
+           notes.nul_line == o.notes.nul_line && notes.looks_utf16 == o.notes.looks_utf16 &&
+           notes.looks_utf8 == o.notes.looks_utf8 && lines == o.lines;
+  }
+};
+
+Loaded LoadInPieces(std::string_view bytes, size_t piece_size) {
+  Loaded loaded;
+  rtl::StringList list;
+  try {
+    loaded.notes = rtl::LoadStringListFromBytes(list, bytes, rtl::LoadPieces{nullptr, piece_size});
+  } catch (const rtl::EEncodingError&) {
+    loaded.refused = true;
+    return loaded;
+  }
+  loaded.encoding = list.Encoding();
+  for (int32_t k = 0; k < list.Count(); ++k) loaded.lines.emplace_back(list.Get(k));
+  return loaded;
+}
+
+// The load in tiny pieces (the cuts then fall inside sequences, pairs and CR LF if the
+// boundaries are wrong) gives what it gives whole, under UTF-8 and a single-byte code page.
+void CheckPiecewiseLoad(std::string_view bytes) {
+  for (const char* codeset : {"UTF-8", "ISO-8859-1"}) {
+    rtl::SetAnsiCodePage(codeset);
+    const Loaded whole = LoadInPieces(bytes, bytes.size() + 1);
+    const size_t from_input = bytes.empty() ? 1 : 1 + static_cast<uint8_t>(bytes[0]) % 13;
+    for (const size_t piece_size : {size_t{1}, size_t{2}, size_t{3}, from_input}) {
+      FUZZ_CHECK(whole == LoadInPieces(bytes, piece_size), std::string(codeset) + ", pieces of " +
+                                                               std::to_string(piece_size) + ": " +
+                                                               fuzz::Hex(bytes));
+    }
+  }
+  rtl::SetAnsiCodePage("UTF-8");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -93,6 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     expected = IcuUtf8(bytes, false);
   }
   if (expected) expected = CutAtNul(*expected);
+
+  CheckPiecewiseLoad(bytes);
 
   rtl::DecodedText decoded;
   try {

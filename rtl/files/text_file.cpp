@@ -91,17 +91,44 @@ int64_t LinesWithOffsets(std::string_view bytes, const std::vector<size_t>& offs
 
 namespace {
 
-UnitBuffer ToBuffer(const Text& text) { return UnitBuffer(text.begin(), text.end()); }
+// FindUnit over the whole text in pieces, as the decoding.
+size_t FindUnitInPieces(TextView text, char16_t unit, const LoadPieces& pieces) {
+  size_t found = Text::npos;
+  RunPiecewise(
+      text.size(), PieceCut{pieces.piece_size},
+      [text, unit](const Piece& piece) {
+        const size_t at = FindUnit(text.substr(piece.begin, piece.Size()), unit);
+        return at == Text::npos ? at : piece.begin + at;
+      },
+      [&found](const Piece&, size_t at) { found = std::min(found, at); }, pieces.between_pieces);
+  return found;
+}
 
-// DecodeTextBytes into a buffer: a list keeps it as its storage. `between_pieces` as for
-// LoadStringList.
+// True when a byte of `bytes` is 0x80 or above; looked at in pieces, as the decoding.
+bool AnyHighByte(std::string_view bytes, const LoadPieces& pieces) {
+  bool any = false;
+  RunPiecewise(
+      bytes.size(), PieceCut{pieces.piece_size},
+      [bytes](const Piece& piece) {
+        const std::string_view part = bytes.substr(piece.begin, piece.Size());
+        return std::any_of(part.begin(), part.end(),
+                           [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
+      },
+      [&any](const Piece&, bool high) { any = any || high; }, pieces.between_pieces);
+  return any;
+}
+
+// DecodeTextBytes into a buffer: a list keeps it as its storage. The work is done in
+// pieces as `pieces` says.
 TextEncoding DecodeToBuffer(std::string_view bytes, UnitBuffer& text, LoadNotes& notes,
-                            const std::function<void()>& between_pieces = nullptr) {
+                            const LoadPieces& pieces) {
+  const std::function<void()>& between_pieces = pieces.between_pieces;
+  const size_t piece_size = pieces.piece_size;
   TextEncoding encoding = TextEncoding::Ansi;
   if (StartsWith(bytes, kUtf8Mark)) {
     encoding = TextEncoding::Utf8;
     std::optional<UnitBuffer> decoded =
-        DecodeUtf8StrictToBuffer(bytes.substr(kUtf8Mark.size()), between_pieces);
+        DecodeUtf8StrictToBuffer(bytes.substr(kUtf8Mark.size()), between_pieces, piece_size);
     if (!decoded) throw EEncodingError(u"Ungültige UTF-8-Bytefolge");
     text = std::move(*decoded);
   } else if (StartsWith(bytes, kUtf16LeMark) || StartsWith(bytes, kUtf16BeMark)) {
@@ -109,27 +136,26 @@ TextEncoding DecodeToBuffer(std::string_view bytes, UnitBuffer& text, LoadNotes&
     encoding = big_endian ? TextEncoding::Utf16BE : TextEncoding::Utf16LE;
     const std::string_view rest = bytes.substr(2);
     if (rest.size() == 1) throw EEncodingError(u"Unvollständige UTF-16-Codeeinheit");
-    text = ToBuffer(DecodeUtf16(rest, big_endian));
+    text = DecodeUtf16ToBuffer(rest, big_endian, between_pieces, piece_size);
   } else if (AnsiIsUtf8()) {
-    text = DecodeAnsiToBuffer(bytes, between_pieces);
+    text = DecodeUtf8LenientToBuffer(bytes, between_pieces, piece_size);
     // U+FFFD in the text is where the look at the bytes is worth its time.
-    if (FindUnit(TextView(text.data(), text.size()), u'\uFFFD') != Text::npos) {
-      notes.undecodable_lines = ExamineUtf8(bytes).ill_formed_lines;
+    if (FindUnitInPieces(TextView(text.data(), text.size()), u'\uFFFD', pieces) != Text::npos) {
+      notes.undecodable_lines = ExamineUtf8(bytes, between_pieces, piece_size).ill_formed_lines;
     }
   } else {
     std::vector<size_t> bad_offsets;
-    text = ToBuffer(DecodeAnsiNoting(bytes, bad_offsets, size_t{1} << 20));
+    text =
+        DecodeAnsiNotingToBuffer(bytes, bad_offsets, size_t{1} << 20, between_pieces, piece_size);
     notes.undecodable_lines = LinesWithOffsets(bytes, bad_offsets);
-    const bool any_high = std::any_of(bytes.begin(), bytes.end(),
-                                      [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
-    if (any_high) {
-      const Utf8Facts facts = ExamineUtf8(bytes);
+    if (AnyHighByte(bytes, pieces)) {
+      const Utf8Facts facts = ExamineUtf8(bytes, between_pieces, piece_size);
       notes.looks_utf8 = !facts.ill_formed && facts.multi_byte;
     }
   }
   if (between_pieces) between_pieces();
   const TextView view(text.data(), text.size());
-  const size_t nul = FindUnit(view, u'\0');
+  const size_t nul = FindUnitInPieces(view, u'\0', pieces);
   if (nul != Text::npos) {
     notes.nul_line = LineOf(view, nul);
     notes.looks_utf16 = encoding == TextEncoding::Ansi && LooksLikeUtf16(bytes);
@@ -167,10 +193,10 @@ FileKind KindByFirstBytes(std::string_view bytes) {
   return FileKind::kText;
 }
 
-DecodedText DecodeTextBytes(std::string_view bytes) {
+DecodedText DecodeTextBytes(std::string_view bytes, const LoadPieces& pieces) {
   DecodedText result;
   UnitBuffer text;
-  result.encoding = DecodeToBuffer(bytes, text, result.notes);
+  result.encoding = DecodeToBuffer(bytes, text, result.notes, pieces);
   result.text.assign(text.begin(), text.end());
   return result;
 }
@@ -210,54 +236,43 @@ void AppendLineSpans(TextView text, size_t begin, size_t end, BulkVector<StringL
   if (start < end) spans.push_back(span(start, end - start));
 }
 
-// Below this the threads cost more than they save.
-constexpr size_t kLinePieceUnits = size_t{1} << 20;
-
 }  // namespace
 
-void SplitLines(TextView text, StringList& list, const std::function<void()>& between_pieces) {
+void SplitLines(TextView text, StringList& list, const std::function<void()>& between_pieces,
+                size_t piece_size) {
+  // When `text` is the list's storage, the entries refer to it; otherwise the lines are
+  // copied in. A piece ends just after a line feed, so that no line and no CR LF is cut,
+  // and the pieces' lines in order are the lines.
   const TextView storage = list.Storage();
-  if (text.data() != storage.data() || text.size() != storage.size() ||
-      text.size() < 2 * kLinePieceUnits || (ThreadCount() < 2 && !between_pieces)) {
-    size_t start = 0;
-    size_t k = 0;
-    while (k < text.size()) {
-      const char16_t c = text[k];
-      if (c != u'\r' && c != u'\n') {
-        ++k;
-        continue;
-      }
-      list.Add(text.substr(start, k - start));
-      k += (c == u'\r' && k + 1 < text.size() && text[k + 1] == u'\n') ? 2 : 1;
-      start = k;
-    }
-    if (start < text.size()) list.Add(text.substr(start));
-    return;
-  }
-  // The list's own storage, in pieces on all threads. A piece ends just after a line feed,
-  // so that no line and no CR LF is cut, and the pieces' lines in order are the lines.
-  std::vector<size_t> starts = {0};
-  for (size_t at = kLinePieceUnits; at < text.size(); at += kLinePieceUnits) {
-    const size_t from = std::max(at, starts.back());
-    const size_t feed = text.find(u'\n', from);
-    if (feed == TextView::npos || feed + 1 >= text.size()) break;
-    starts.push_back(feed + 1);
-  }
-  starts.push_back(text.size());
-  const int pieces = static_cast<int>(starts.size() - 1);
-  std::vector<BulkVector<StringList::Span>> spans(static_cast<size_t>(pieces));
-  ForEachPiece(
-      pieces,
-      [&](int piece) {
-        const auto p = static_cast<size_t>(piece);
-        spans[p].reserve((starts[p + 1] - starts[p]) / 8);
-        AppendLineSpans(text, starts[p], starts[p + 1], spans[p]);
+  const bool own_storage = text.data() == storage.data() && text.size() == storage.size();
+  std::vector<BulkVector<StringList::Span>> spans;
+  RunPiecewise(
+      text.size(),
+      PieceCut{piece_size,
+               [text](size_t at) {
+                 const size_t feed = text.find(u'\n', at);
+                 return feed == TextView::npos ? text.size() : feed + 1;
+               }},
+      [text](const Piece& piece) {
+        BulkVector<StringList::Span> piece_spans;
+        piece_spans.reserve(piece.Size() / 8);
+        AppendLineSpans(text, piece.begin, piece.end, piece_spans);
+        return piece_spans;
+      },
+      [&spans](const Piece&, BulkVector<StringList::Span>&& piece_spans) {
+        spans.push_back(std::move(piece_spans));
       },
       between_pieces);
   size_t lines = static_cast<size_t>(list.Count());
   for (const auto& piece : spans) lines += piece.size();
   list.Reserve(lines);
-  for (const auto& piece : spans) list.AddSpans(piece);
+  for (const auto& piece : spans) {
+    if (own_storage) {
+      list.AddSpans(piece);
+    } else {
+      for (const StringList::Span& s : piece) list.Add(text.substr(s.offset, s.length));
+    }
+  }
 }
 
 namespace {
@@ -299,30 +314,27 @@ std::string EncodePlainTextBytes(const StringList& list, int32_t& substituted) {
   return EncodeToolText(JoinLines(list, u"\n"), substituted);
 }
 
-namespace {
-
-LoadNotes LoadBytes(StringList& list, std::string_view bytes,
-                    const std::function<void()>& between_pieces = nullptr) {
+LoadNotes LoadStringListFromBytes(StringList& list, std::string_view bytes,
+                                  const LoadPieces& pieces) {
   UnitBuffer text;
   LoadNotes notes;
   notes.kind = KindByFirstBytes(bytes);
-  const TextEncoding encoding = DecodeToBuffer(bytes, text, notes, between_pieces);
+  const TextEncoding encoding = DecodeToBuffer(bytes, text, notes, pieces);
   list.SetEncoding(encoding);
   // The lines stay where the decoder put them: the entries refer to parts of the text.
   list.AdoptStorage(std::move(text));
-  SplitLines(list.Storage(), list, between_pieces);
+  SplitLines(list.Storage(), list, pieces.between_pieces, pieces.piece_size);
   return notes;
 }
 
-}  // namespace
-
 LoadNotes LoadStringList(StringList& list, TextView file_name, FileIdentity* identity,
                          const std::function<void()>& between_pieces) {
-  return LoadBytes(list, ReadWholeFile(file_name, identity, between_pieces), between_pieces);
+  return LoadStringListFromBytes(list, ReadWholeFile(file_name, identity, between_pieces),
+                                 LoadPieces{between_pieces});
 }
 
 LoadNotes LoadStringListFromStandardInput(StringList& list) {
-  return LoadBytes(list, ReadStandardInput());
+  return LoadStringListFromBytes(list, ReadStandardInput());
 }
 
 void SaveStringList(const StringList& list, TextView file_name) {

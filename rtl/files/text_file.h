@@ -45,16 +45,26 @@ struct DecodedText {
   LoadNotes notes;
 };
 
+// How the load cuts its work: `between_pieces`, when given, is called on the calling
+// thread between pieces of the work (what it raises ends the work and passes through);
+// a piece takes `piece_size` bytes or code units at least. The result never depends on
+// the piece size.
+struct LoadPieces {
+  std::function<void()> between_pieces;
+  size_t piece_size = size_t{1} << 20;
+};
+
 // Detects the encoding from the byte-order mark (EF BB BF, FF FE, FE FF, else the code
 // page) and decodes the rest. Raises EEncodingError for ill-formed UTF-8 after a UTF-8
 // mark and for a single byte after a UTF-16 mark. The text is cut at its first NUL.
-DecodedText DecodeTextBytes(std::string_view bytes);
+DecodedText DecodeTextBytes(std::string_view bytes, const LoadPieces& pieces = {});
 
 // Lines end at CR LF, CR or LF; text after the last line end is a line when not empty.
-// When `text` is the list's own storage, the lines are not copied (and `between_pieces`,
-// when given, is called on the calling thread between pieces of the work).
+// When `text` is the list's own storage, the lines are not copied. The text is split in
+// pieces of `piece_size` units; `between_pieces` as for LoadPieces.
 void SplitLines(TextView text, StringList& list,
-                const std::function<void()>& between_pieces = nullptr);
+                const std::function<void()>& between_pieces = nullptr,
+                size_t piece_size = size_t{1} << 20);
 
 // Every entry followed by CR LF, in the list's encoding (the code page when it has none),
 // behind that encoding's byte-order mark (EF BB BF for a UTF-8 code page too).
@@ -74,6 +84,10 @@ std::string EncodePlainTextBytes(const StringList& list, int32_t& substituted);
 // through, and the list is then incomplete.
 LoadNotes LoadStringList(StringList& list, TextView file_name, FileIdentity* identity = nullptr,
                          const std::function<void()>& between_pieces = nullptr);
+
+// LoadStringList for bytes in memory, its work cut as `pieces` says.
+LoadNotes LoadStringListFromBytes(StringList& list, std::string_view bytes,
+                                  const LoadPieces& pieces = {});
 
 // Writes the list as EncodeTextBytes gives it. Raises on every failure.
 void SaveStringList(const StringList& list, TextView file_name);

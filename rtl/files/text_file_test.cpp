@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "rtl/text/codepage.h"
 #include "rtl/text/exceptions.h"
 #include "rtl/text/utf8.h"
 #include "rtl/threads/threads.h"
@@ -90,6 +91,126 @@ TEST(TextFile, LargeListsDecodeAndSplitAlikeOnAnyNumberOfThreads) {
     EXPECT_FALSE(DecodeUtf8Strict(spoilt).has_value()) << threads << " threads";
   }
   SetThreadCountForTesting(0);
+}
+
+// What a load gives, for comparing loads.
+struct Loaded {
+  TextEncoding encoding = TextEncoding::None;
+  int64_t undecodable_lines = 0;
+  int64_t nul_line = 0;
+  bool looks_utf16 = false;
+  bool looks_utf8 = false;
+  std::vector<Text> lines;
+  bool operator==(const Loaded&) const = default;
+};
+
+Loaded LoadInPieces(const std::string& bytes, size_t piece_size) {
+  StringList list;
+  const LoadNotes notes = LoadStringListFromBytes(list, bytes, LoadPieces{nullptr, piece_size});
+  Loaded loaded{list.Encoding(),   notes.undecodable_lines, notes.nul_line,
+                notes.looks_utf16, notes.looks_utf8,        {}};
+  for (int32_t k = 0; k < list.Count(); ++k) loaded.lines.emplace_back(list.Get(k));
+  return loaded;
+}
+
+// Pieces of 1 to 7 bytes or units put a boundary inside every CR LF, UTF-8 sequence
+// (well-formed or not) and surrogate pair below, and next to every mark: the load must
+// give exactly what it gives whole, on one thread and on several.
+TEST(TextFile, TinyPiecesLoadExactlyAsTheWhole) {
+  const std::string le = "\xFF\xFE";
+  const std::string be = "\xFE\xFF";
+  struct Case {
+    const char* codeset;
+    std::string bytes;
+  } cases[] = {
+      {"UTF-8", ""},
+      {"UTF-8", "\xEF\xBB\xBF"},
+      {"UTF-8", "\xEF\xBB\xBFRabe\r\nReba\r\n\xC3\xA4rger\r\n\xF0\x9F\x98\x80x\n\xE2\x82\xAC"},
+      {"UTF-8", "Rabe\r\n\r\nReba\r\r\n\xC3\xA4\xE2\x82\xAC\n\n\r"},
+      {"UTF-8", "a\xC3\r\n\xE2\x82\nb\xFF\xFE\r\xF4\x90\x80\x80\n\xED\xA0\x80z\r\n\xC3"},
+      {"UTF-8", "\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xFF\r\n\xFF"},
+      {"UTF-8", le},
+      {"UTF-8", le + EncodeUtf16(u"Rabe\r\n\U0001F600\r\n\U0001F600Reba\r\n\r", false)},
+      {"UTF-8", be + EncodeUtf16(u"\U0001F600\U0001F600\r\nK\u00E4the\n", true)},
+      {"UTF-8", le + EncodeUtf16(u"a\r\nb", false) + std::string(1, '\0') + "x"},
+      {"UTF-8", std::string("a\r\nb\0c\r\nd", 9)},
+      {"ISO-8859-1", "K\xE4the\r\nRabe\rReba\n\xC3\xA4rger\r\n"},
+      {"ISO-8859-1", "\xC3\xA4\xC3\r\n\xE2\x82\xAC\n\xC3\xA4"},
+      {"ISO-8859-1", "\xC3\xA4\r\n\xE2\x82\xAC\r\nRabe"},
+      {"ISO-8859-1", std::string("R\0a\0b\0e\0\r\0\n\0", 12)},
+  };
+  for (const Case& c : cases) {
+    SetAnsiCodePage(c.codeset);
+    const Loaded whole = LoadInPieces(c.bytes, size_t{1} << 20);
+    for (const int threads : {1, 3}) {
+      SetThreadCountForTesting(threads);
+      for (size_t piece_size = 1; piece_size <= 7; ++piece_size) {
+        EXPECT_EQ(whole, LoadInPieces(c.bytes, piece_size))
+            << c.codeset << " '" << c.bytes << "', pieces of " << piece_size << ", " << threads
+            << " threads";
+      }
+      SetThreadCountForTesting(0);
+    }
+  }
+  SetAnsiCodePage("UTF-8");
+}
+
+// The steps of the load that run over the whole input call the hook between their pieces,
+// and what it raises ends the step and passes through.
+TEST(TextFile, TheHookRunsBetweenThePiecesOfEachStep) {
+  struct Stop {};
+  std::string latin;
+  while (latin.size() < (size_t{64} << 10)) latin += "K\xE4the\r\nRabe\n";
+  const std::string utf16 = EncodeUtf16(u"K\u00E4the\r\nRabe\n", false);
+  std::string long_utf16;
+  while (long_utf16.size() < (size_t{64} << 10)) long_utf16 += utf16;
+  StringList many;
+  for (int k = 0; k < 300000; ++k) many.Add(u"Rabe");
+  constexpr size_t kPiece = 4096;
+  struct Step {
+    const char* name;
+    const char* codeset;
+    std::function<void(const std::function<void()>&)> run;
+    int pieces;
+  } steps[] = {
+      {"UTF-16 decoding", "UTF-8",
+       [&](const std::function<void()>& hook) {
+         DecodeUtf16ToBuffer(long_utf16, false, hook, kPiece);
+       },
+       16},
+      {"code page decoding", "ISO-8859-1",
+       [&](const std::function<void()>& hook) {
+         std::vector<size_t> bad;
+         DecodeAnsiNotingToBuffer(latin, bad, 100, hook, kPiece);
+       },
+       16},
+      {"UTF-8 look", "UTF-8",
+       [&](const std::function<void()>& hook) { ExamineUtf8(latin, hook, kPiece); }, 16},
+      {"packing copy", "UTF-8",
+       [&](const std::function<void()>& hook) {
+         StringList copy;
+         copy.AppendAll(many, hook);
+       },
+       4},
+  };
+  SetThreadCountForTesting(1);
+  for (const Step& step : steps) {
+    SetAnsiCodePage(step.codeset);
+    int total = 0;
+    step.run([&] { ++total; });
+    EXPECT_GE(total, step.pieces) << step.name;
+    for (const int stop_at : {1, step.pieces / 2}) {
+      int calls = 0;
+      EXPECT_THROW(step.run([&] {
+        if (++calls == stop_at) throw Stop();
+      }),
+                   Stop)
+          << step.name;
+      EXPECT_EQ(stop_at, calls) << step.name;
+    }
+  }
+  SetThreadCountForTesting(0);
+  SetAnsiCodePage("UTF-8");
 }
 
 TEST(TextFile, ByteOrderMarkSelectsTheEncoding) {

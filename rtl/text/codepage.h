@@ -32,16 +32,24 @@ bool AnsiIsUtf8();
 // substitution (U+FFFD for UTF-8). Encoding replaces what the code page lacks with "?"
 // (a lone surrogate in UTF-8 with U+FFFD).
 Text DecodeAnsi(std::string_view bytes);
-// The same into a buffer, for the large texts of lists. `between_pieces`, when given, is
-// called on the calling thread between pieces of the work (where the code page is decoded
-// in pieces); what it raises ends the decoding and passes through.
-UnitBuffer DecodeAnsiToBuffer(std::string_view bytes,
-                              const std::function<void()>& between_pieces = nullptr);
 std::string EncodeAnsi(TextView text);
 
 // Decodes like DecodeAnsi and notes where the code page could not decode: the byte
 // offsets of the ill-formed or unmapped sequences (at most `limit` of them are kept).
 Text DecodeAnsiNoting(std::string_view bytes, std::vector<size_t>& bad_offsets, size_t limit);
+
+// The bytes a piece of the piecewise decoding below takes (at least).
+constexpr size_t kCodePagePieceBytes = size_t{1} << 20;
+
+// The same into a buffer, for the large texts of lists: a single-byte code page is decoded
+// in pieces of `piece_size` bytes on all threads (one piece for the others, whose
+// sequences a cut could break; UTF-8 as DecodeUtf8LenientToBuffer decodes it, without
+// noting). `between_pieces`, when given, is called on the calling thread between pieces
+// of the work; what it raises ends the decoding and passes through.
+UnitBuffer DecodeAnsiNotingToBuffer(std::string_view bytes, std::vector<size_t>& bad_offsets,
+                                    size_t limit,
+                                    const std::function<void()>& between_pieces = nullptr,
+                                    size_t piece_size = kCodePagePieceBytes);
 
 // Arguments and file names: like DecodeAnsi and EncodeAnsi, but lossless for bytes the
 // code page cannot decode (names on old archives, written under another locale): each
@@ -54,6 +62,11 @@ std::string EncodeFileName(TextView text);
 
 // UTF-16 in either byte order; an odd trailing byte is ignored.
 Text DecodeUtf16(std::string_view bytes, bool big_endian);
+// The same into a buffer, in pieces of `piece_size` bytes on all threads; `between_pieces`
+// as for DecodeAnsiNotingToBuffer.
+UnitBuffer DecodeUtf16ToBuffer(std::string_view bytes, bool big_endian,
+                               const std::function<void()>& between_pieces = nullptr,
+                               size_t piece_size = kCodePagePieceBytes);
 std::string EncodeUtf16(TextView text, bool big_endian);
 
 // Text for other tools (the plain result): in the process code page on POSIX (the

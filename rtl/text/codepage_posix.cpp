@@ -2,11 +2,13 @@
 #include <langinfo.h>
 #include <unicode/ucnv.h>
 
+#include <cstring>
 #include <memory>
 
 #include "rtl/text/codepage.h"
 #include "rtl/text/exceptions.h"
 #include "rtl/text/utf8.h"
+#include "rtl/threads/threads.h"
 
 namespace rtl {
 namespace {
@@ -35,21 +37,23 @@ bool IsUtf8Codeset(const std::string& codeset) {
   return false;
 }
 
+std::unique_ptr<UConverter, ConverterCloser> OpenConverter(const std::string& codeset) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UConverter, ConverterCloser> c(ucnv_open(codeset.c_str(), &status));
+  if (U_FAILURE(status)) {
+    throw Exception(u"EEncodingError",
+                    u"Zeichensatz \"" + Utf8ToText(codeset) + u"\" wird nicht unterstützt");
+  }
+  // What the code page cannot hold is written as "?", as Windows' conversion writes it;
+  // ICU's own substitute for the ISO-8859 family is the invisible 0x1A.
+  status = U_ZERO_ERROR;
+  ucnv_setSubstChars(c.get(), "?", 1, &status);
+  return c;
+}
+
 UConverter* Converter() {
   AnsiState& state = State();
-  if (!state.converter) {
-    UErrorCode status = U_ZERO_ERROR;
-    UConverter* c = ucnv_open(state.codeset.c_str(), &status);
-    if (U_FAILURE(status)) {
-      throw Exception(u"EEncodingError",
-                      u"Zeichensatz \"" + Utf8ToText(state.codeset) + u"\" wird nicht unterstützt");
-    }
-    // What the code page cannot hold is written as "?", as Windows' conversion writes it;
-    // ICU's own substitute for the ISO-8859 family is the invisible 0x1A.
-    status = U_ZERO_ERROR;
-    ucnv_setSubstChars(c, "?", 1, &status);
-    state.converter.reset(c);
-  }
+  if (!state.converter) state.converter = OpenConverter(state.codeset);
   return state.converter.get();
 }
 
@@ -120,12 +124,6 @@ Text DecodeAnsi(std::string_view bytes) {
   return out;
 }
 
-UnitBuffer DecodeAnsiToBuffer(std::string_view bytes, const std::function<void()>& between_pieces) {
-  if (AnsiIsUtf8()) return DecodeUtf8LenientToBuffer(bytes, between_pieces);
-  const Text text = DecodeAnsi(bytes);
-  return UnitBuffer(text.begin(), text.end());
-}
-
 std::string EncodeAnsi(TextView text) {
   if (AnsiIsUtf8()) return EncodeUtf8(text);
   UConverter* c = Converter();
@@ -193,6 +191,58 @@ Text DecodeAnsiNoting(std::string_view bytes, std::vector<size_t>& bad_offsets, 
   }
   status = U_ZERO_ERROR;
   ucnv_setToUCallBack(c, old_action, old_context, nullptr, nullptr, &status);
+  return out;
+}
+
+UnitBuffer DecodeAnsiNotingToBuffer(std::string_view bytes, std::vector<size_t>& bad_offsets,
+                                    size_t limit, const std::function<void()>& between_pieces,
+                                    size_t piece_size) {
+  if (AnsiIsUtf8()) return DecodeUtf8LenientToBuffer(bytes, between_pieces, piece_size);
+  // A single-byte code page decodes each byte alone: a piece may end anywhere. Each thread
+  // has a converter of its own; a piece is decoded at twice its byte offset in the output
+  // (no byte gives more than two units; the capacity leaves no room for a terminating NUL
+  // in the next piece's place), and the pieces are then moved together.
+  const std::string codeset = AnsiCodeset();
+  const bool single_byte = ucnv_getMaxCharSize(Converter()) == 1;
+  std::vector<std::unique_ptr<UConverter, ConverterCloser>> converters(
+      static_cast<size_t>(ThreadCount()));
+  UnitBuffer out(2 * bytes.size());
+  struct Decoded {
+    size_t units = 0;
+    std::vector<size_t> bad_offsets;
+  };
+  size_t length = 0;
+  RunPiecewise(
+      bytes.size(), PieceCut{single_byte ? piece_size : bytes.size()},
+      [&](const Piece& piece) {
+        auto& converter = converters[static_cast<size_t>(piece.thread)];
+        if (!converter) converter = OpenConverter(codeset);
+        UConverter* c = converter.get();
+        Decoded decoded;
+        NotingContext context{bytes.data(), &decoded.bad_offsets, limit};
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_setToUCallBack(c, NoteAndSubstitute, &context, nullptr, nullptr, &status);
+        ucnv_reset(c);
+        status = U_ZERO_ERROR;
+        const int32_t n =
+            ucnv_toUChars(c, out.data() + 2 * piece.begin, static_cast<int32_t>(2 * piece.Size()),
+                          bytes.data() + piece.begin, static_cast<int32_t>(piece.Size()), &status);
+        if (U_FAILURE(status)) throw EEncodingError(u"Dekodierung fehlgeschlagen");
+        decoded.units = static_cast<size_t>(n);
+        return decoded;
+      },
+      [&](const Piece& piece, const Decoded& decoded) {
+        if (2 * piece.begin != length) {
+          std::memmove(out.data() + length, out.data() + 2 * piece.begin,
+                       decoded.units * sizeof(char16_t));
+        }
+        length += decoded.units;
+        for (const size_t offset : decoded.bad_offsets) {
+          if (bad_offsets.size() < limit) bad_offsets.push_back(offset);
+        }
+      },
+      between_pieces);
+  out.resize(length);
   return out;
 }
 

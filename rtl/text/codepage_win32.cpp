@@ -115,15 +115,17 @@ std::string EncodeAnsi(TextView text) {
 
 // The system's conversion reports no positions; file names are UTF-16 here and never
 // pass through the code page.
-UnitBuffer DecodeAnsiToBuffer(std::string_view bytes,
-                              const std::function<void()>& /*between_pieces*/) {
-  const Text text = DecodeAnsi(bytes);
-  return UnitBuffer(text.begin(), text.end());
-}
-
 Text DecodeAnsiNoting(std::string_view bytes, std::vector<size_t>& /*bad_offsets*/,
                       size_t /*limit*/) {
   return DecodeAnsi(bytes);
+}
+
+UnitBuffer DecodeAnsiNotingToBuffer(std::string_view bytes, std::vector<size_t>& bad_offsets,
+                                    size_t limit, const std::function<void()>& between_pieces,
+                                    size_t /*piece_size*/) {
+  const Text text = DecodeAnsiNoting(bytes, bad_offsets, limit);
+  if (between_pieces) between_pieces();
+  return UnitBuffer(text.begin(), text.end());
 }
 
 Text DecodeFileName(std::string_view bytes) { return DecodeAnsi(bytes); }

@@ -1,7 +1,6 @@
 #include "rtl/text/string_list.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -38,7 +37,7 @@ void StringList::Clear() {
   BulkVector<Span>().swap(spans_);
 }
 
-void StringList::AppendAll(const StringList& other) {
+void StringList::AppendAll(const StringList& other, const std::function<void()>& on_main_thread) {
   if (&other == this) {
     const size_t count = spans_.size();
     spans_.reserve(2 * count);
@@ -47,8 +46,8 @@ void StringList::AppendAll(const StringList& other) {
   }
   size_t length = 0;
   for (const Span& s : other.spans_) length += s.length;
-  if (spans_.empty() && storage_.empty() && other.Count() >= 2 * kCopyBlock && ThreadCount() > 1) {
-    CopyAllFrom(other, length);
+  if (spans_.empty() && storage_.empty()) {
+    CopyAllFrom(other, length, on_main_thread);
     return;
   }
   storage_.reserve(storage_.size() + length);
@@ -62,7 +61,8 @@ void StringList::AppendAll(const StringList& other) {
   }
 }
 
-void StringList::CopyAllFrom(const StringList& other, size_t length) {
+void StringList::CopyAllFrom(const StringList& other, size_t length,
+                             const std::function<void()>& on_main_thread) {
   // The same layout as adding the entries one by one: each after the one before, the
   // empty ones at {0, 0}. The threads copy blocks of entries into their places.
   if (length > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
@@ -74,20 +74,22 @@ void StringList::CopyAllFrom(const StringList& other, size_t length) {
     offset += n;
   }
   storage_.resize(length);
-  const auto count = static_cast<int32_t>(spans.size());
-  const int blocks = static_cast<int>((int64_t{count} + kCopyBlock - 1) / kCopyBlock);
-  ForEachPiece(blocks, [&](int block) {
-    constexpr int32_t kAhead = 8;
-    const int32_t first = block * kCopyBlock;
-    const int32_t last = std::min(count, first + kCopyBlock);
-    for (int32_t k = first; k < last; ++k) {
-      if (k + kAhead < last) PrefetchForRead(other.Get(k + kAhead).data());
-      const Span& s = spans[static_cast<size_t>(k)];
-      if (s.length > 0) {
-        std::memcpy(storage_.data() + s.offset, other.Get(k).data(), s.length * sizeof(char16_t));
-      }
-    }
-  });
+  RunPiecewise(
+      spans.size(), PieceCut{kCopyBlock},
+      [&](const Piece& piece) {
+        constexpr size_t kAhead = 8;
+        for (size_t k = piece.begin; k < piece.end; ++k) {
+          if (k + kAhead < piece.end) {
+            PrefetchForRead(other.Get(static_cast<int32_t>(k + kAhead)).data());
+          }
+          const Span& s = spans[k];
+          if (s.length > 0) {
+            std::memcpy(storage_.data() + s.offset, other.Get(static_cast<int32_t>(k)).data(),
+                        s.length * sizeof(char16_t));
+          }
+        }
+      },
+      [](const Piece&) {}, on_main_thread);
   spans_.swap(spans);
 }
 
@@ -179,58 +181,55 @@ class TailStore {
 void StringList::Sort(const std::function<void()>& on_main_thread) {
   const int32_t count = Count();
   if (count < 2) return;
-  const int threads = ThreadCount();
   // Sort keys are computed once; their byte order is the collation order, so the swaps
   // are exactly those that comparing the texts themselves would make. The threads take
-  // blocks of entries in turn, each with its own key maker and tail store.
+  // blocks of entries in turn; each thread that takes one makes its own key maker (a
+  // collator of its own) and tail store, so a short list costs no further collator.
   const auto keyed = std::make_unique_for_overwrite<KeyedEntry[]>(static_cast<size_t>(count));
-  std::vector<TailStore> tails(static_cast<size_t>(threads));
-  constexpr int32_t kBlock = 4096;
-  std::atomic<int32_t> next_block{0};
-  RunOnThreads(threads, [&](int thread) {
-    SortKeyMaker maker;
-    TailStore& store = tails[static_cast<size_t>(thread)];
+  // A cache line each: the key and the store are written for every entry, and threads
+  // that shared a line would wait for each other's writes.
+  struct alignas(64) KeyWork {
+    std::unique_ptr<SortKeyMaker> maker;
+    TailStore store;
     std::string key;
-    for (;;) {
-      const int32_t first = next_block.fetch_add(kBlock, std::memory_order_relaxed);
-      if (first >= count) return;
-      if (thread == 0 && on_main_thread) {
-        try {
-          on_main_thread();
-        } catch (...) {
-          // Stopped: no thread takes a further block.
-          next_block.store(count, std::memory_order_relaxed);
-          throw;
+  };
+  std::vector<KeyWork> work(static_cast<size_t>(ThreadCount()));
+  constexpr size_t kKeyBlock = 4096;
+  RunPiecewise(
+      static_cast<size_t>(count), PieceCut{kKeyBlock},
+      [&](const Piece& piece) {
+        KeyWork& mine = work[static_cast<size_t>(piece.thread)];
+        if (!mine.maker) mine.maker = std::make_unique<SortKeyMaker>();
+        std::string& key = mine.key;
+        for (size_t k = piece.begin; k < piece.end; ++k) {
+          key.clear();
+          mine.maker->Append(Get(static_cast<int32_t>(k)), key);
+          KeyedEntry& e = keyed[k];
+          const size_t head_length = std::min(key.size(), kHeadBytes);
+          unsigned char head[kHeadBytes] = {};
+          std::memcpy(head, key.data(), head_length);
+          e.head[0] = BigEndian64(head);
+          e.head[1] = BigEndian64(head + 8);
+          e.tail_length = static_cast<uint32_t>(key.size() - head_length);
+          e.tail = e.tail_length > 0 ? mine.store.Store(key.data() + kHeadBytes, e.tail_length)
+                                     : nullptr;
+          e.index = static_cast<uint32_t>(k);
         }
-      }
-      const int32_t last = count - first > kBlock ? first + kBlock : count;
-      for (int32_t k = first; k < last; ++k) {
-        key.clear();
-        maker.Append(Get(k), key);
-        KeyedEntry& e = keyed[static_cast<size_t>(k)];
-        const size_t head_length = std::min(key.size(), kHeadBytes);
-        unsigned char head[kHeadBytes] = {};
-        std::memcpy(head, key.data(), head_length);
-        e.head[0] = BigEndian64(head);
-        e.head[1] = BigEndian64(head + 8);
-        e.tail_length = static_cast<uint32_t>(key.size() - head_length);
-        e.tail = e.tail_length > 0 ? store.Store(key.data() + kHeadBytes, e.tail_length) : nullptr;
-        e.index = static_cast<uint32_t>(k);
-      }
-    }
-  });
+      },
+      [](const Piece&) {}, on_main_thread);
+  // The quicksort's threads each take ranges of this many entries at least.
+  constexpr int32_t kSortEntriesPerThread = int32_t{1} << 14;
+  const int sort_threads = std::clamp(count / kSortEntriesPerThread, 1, ThreadCount());
   auto compare = [](const KeyedEntry& a, const KeyedEntry& b) { return CompareKeys(a, b); };
-  ParallelQuickSortArray(keyed.get(), count, compare, threads, on_main_thread);
+  ParallelQuickSortArray(keyed.get(), count, compare, sort_threads, on_main_thread);
   if (on_main_thread) on_main_thread();
   BulkVector<Span> sorted(spans_.size());
-  const int blocks = static_cast<int>((int64_t{count} + kCopyBlock - 1) / kCopyBlock);
-  ForEachPiece(blocks, [&](int block) {
-    const int32_t first = block * kCopyBlock;
-    const int32_t last = std::min(count, first + kCopyBlock);
-    for (int32_t k = first; k < last; ++k) {
-      sorted[static_cast<size_t>(k)] = spans_[keyed[static_cast<size_t>(k)].index];
-    }
-  });
+  RunPiecewise(
+      static_cast<size_t>(count), PieceCut{kCopyBlock},
+      [&](const Piece& piece) {
+        for (size_t k = piece.begin; k < piece.end; ++k) sorted[k] = spans_[keyed[k].index];
+      },
+      [](const Piece&) {});
   spans_.swap(sorted);
 }
 

@@ -29,7 +29,10 @@ class StringList {
   int32_t Count() const { return static_cast<int32_t>(spans_.size()); }
   // Removes the entries and their storage; the remembered encoding stays.
   void Clear();
-  void AppendAll(const StringList& other);
+  // Appends copies of the entries of `other` (or of its own entries again). Into an empty
+  // list the copy is made in blocks on the threads, `on_main_thread` called between the
+  // calling thread's blocks as for Sort.
+  void AppendAll(const StringList& other, const std::function<void()>& on_main_thread = nullptr);
   void Reserve(size_t count) { spans_.reserve(count); }
   // Keeps the first `count` entries (0 <= count <= Count()).
   void Truncate(int32_t count) { spans_.resize(static_cast<size_t>(count)); }
@@ -66,9 +69,10 @@ class StringList {
 
  private:
   // Entries per block of the work that the threads share.
-  static constexpr int32_t kCopyBlock = 1 << 16;
+  static constexpr size_t kCopyBlock = size_t{1} << 16;
   // AppendAll into an empty list of the `length` units of `other`'s entries.
-  void CopyAllFrom(const StringList& other, size_t length);
+  void CopyAllFrom(const StringList& other, size_t length,
+                   const std::function<void()>& on_main_thread);
   // The span of `text` in the storage, appending it there unless it already lies inside.
   // Raises std::bad_alloc when the storage would pass 2^32 code units.
   Span Place(TextView text);

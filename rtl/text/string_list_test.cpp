@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -379,6 +381,72 @@ TEST(Threads, WhatTheHookRaisesEndsThePieces) {
                  Stop);
     // The main thread's first piece and the few the others had in hand, not 10000.
     EXPECT_LT(done.load(), 100) << threads << " threads";
+  }
+}
+
+// The cut: pieces of the given size at least, each end moved to the next safe one, the
+// last piece whatever is left.
+TEST(Threads, PiecesEndAtTheNextSafeBoundary) {
+  const auto at_multiple_of = [](size_t step, size_t size) {
+    return [step, size](size_t at) { return std::min(size, (at + step - 1) / step * step); };
+  };
+  struct Case {
+    size_t size;
+    size_t piece_size;
+    std::function<size_t(size_t)> safe_end;
+    std::vector<size_t> starts;
+  } cases[] = {
+      {0, 4, nullptr, {0}},
+      {1, 4, nullptr, {0, 1}},
+      {4, 4, nullptr, {0, 4}},
+      {9, 4, nullptr, {0, 4, 8, 9}},
+      {9, 0, nullptr, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {20, 4, at_multiple_of(6, 20), {0, 6, 12, 18, 20}},
+      {20, 4, at_multiple_of(100, 20), {0, 20}},
+      {20, 7, [](size_t) { return size_t{3}; }, {0, 7, 14, 20}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.starts, CutIntoPieces(c.size, PieceCut{c.piece_size, c.safe_end}))
+        << c.size << " in pieces of " << c.piece_size;
+  }
+}
+
+// The pieces' results are stitched in order on the calling thread, whatever thread made
+// them; an input of one piece starts no thread.
+TEST(Threads, PiecewiseRunsStitchInOrderAndStartThreadsForWorkOnly) {
+  const std::thread::id caller = std::this_thread::get_id();
+  for (const int threads : {1, 2, 4}) {
+    ThreadCountScope scope(threads);
+    std::vector<size_t> stitched;
+    bool stitched_elsewhere = false;
+    std::atomic<bool> worked_elsewhere{false};
+    const int pieces = RunPiecewise(
+        1000, PieceCut{7},
+        [&](const Piece& piece) {
+          if (std::this_thread::get_id() != caller) worked_elsewhere = true;
+          return piece.begin * 1000 + piece.end;
+        },
+        [&](const Piece& piece, size_t result) {
+          if (std::this_thread::get_id() != caller) stitched_elsewhere = true;
+          EXPECT_EQ(piece.begin * 1000 + piece.end, result);
+          stitched.push_back(piece.begin);
+        });
+    EXPECT_EQ(143, pieces);
+    ASSERT_EQ(143u, stitched.size()) << threads << " threads";
+    for (size_t k = 0; k < stitched.size(); ++k) EXPECT_EQ(7 * k, stitched[k]);
+    EXPECT_FALSE(stitched_elsewhere);
+
+    std::set<int> thread_numbers;
+    worked_elsewhere = false;
+    RunPiecewise(
+        6, PieceCut{7},
+        [&](const Piece& piece) {
+          thread_numbers.insert(piece.thread);
+          if (std::this_thread::get_id() != caller) worked_elsewhere = true;
+        },
+        [](const Piece&) {});
+    EXPECT_EQ(std::set<int>{0}, thread_numbers) << threads << " threads";
+    EXPECT_FALSE(worked_elsewhere) << threads << " threads";
   }
 }
 

@@ -117,55 +117,42 @@ size_t DecodeInto(std::string_view bytes, char16_t* out, bool strict) {
   return static_cast<size_t>(o - out);
 }
 
-// Below this the threads cost more than they save.
-constexpr size_t kPieceBytes = size_t{1} << 20;
+// A piece ends just after an ASCII byte, which no sequence, well-formed or not, ever
+// holds, so the pieces decode exactly as the whole would.
+size_t AfterAsciiByte(std::string_view bytes, size_t at) {
+  while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) >= 0x80) ++at;
+  return at < bytes.size() ? at + 1 : bytes.size();
+}
 
-// Decodes large texts in pieces on all threads. A piece ends just after an ASCII byte,
-// which no sequence, well-formed or not, ever holds, so the pieces decode exactly as the
-// whole would. Each piece is decoded at its own byte offset in the output, where it
-// cannot reach the next, and the pieces are then moved together.
+// Decodes in pieces on all threads. Each piece is decoded at its own byte offset in the
+// output, where it cannot reach the next, and the pieces are then moved together.
 template <class Out>
 std::optional<Out> Decode(std::string_view bytes, bool strict,
-                          const std::function<void()>& between_pieces = nullptr) {
+                          const std::function<void()>& between_pieces = nullptr,
+                          size_t piece_size = kDecodePieceBytes) {
   // A text is zeroed first; a buffer leaves its units to the threads that decode them.
   Out out;
   out.resize(bytes.size());
-  const int threads = ThreadCount();
-  if ((threads < 2 && !between_pieces) || bytes.size() < 2 * kPieceBytes) {
-    const size_t units = DecodeInto(bytes, out.data(), strict);
-    if (units == kFailed) return std::nullopt;
-    out.resize(units);
-    return out;
-  }
-  std::vector<size_t> starts = {0};
-  for (size_t at = kPieceBytes; at < bytes.size(); at += kPieceBytes) {
-    size_t cut = std::max(at, starts.back());
-    while (cut < bytes.size() && static_cast<unsigned char>(bytes[cut]) >= 0x80) ++cut;
-    if (cut >= bytes.size()) break;
-    starts.push_back(cut + 1);
-  }
-  if (starts.back() >= bytes.size()) starts.pop_back();
-  starts.push_back(bytes.size());
-  const int pieces = static_cast<int>(starts.size() - 1);
-  std::vector<size_t> units(static_cast<size_t>(pieces));
-  ForEachPiece(
-      pieces,
-      [&](int piece) {
-        const size_t begin = starts[static_cast<size_t>(piece)];
-        const size_t end = starts[static_cast<size_t>(piece) + 1];
-        units[static_cast<size_t>(piece)] =
-            DecodeInto(bytes.substr(begin, end - begin), out.data() + begin, strict);
+  size_t length = 0;
+  bool failed = false;
+  RunPiecewise(
+      bytes.size(), PieceCut{piece_size, [bytes](size_t at) { return AfterAsciiByte(bytes, at); }},
+      [&](const Piece& piece) {
+        return DecodeInto(bytes.substr(piece.begin, piece.Size()), out.data() + piece.begin,
+                          strict);
+      },
+      [&](const Piece& piece, size_t units) {
+        if (failed || units == kFailed) {
+          failed = true;
+          return;
+        }
+        if (piece.begin != length) {
+          std::memmove(out.data() + length, out.data() + piece.begin, units * sizeof(char16_t));
+        }
+        length += units;
       },
       between_pieces);
-  size_t length = 0;
-  for (int piece = 0; piece < pieces; ++piece) {
-    const size_t n = units[static_cast<size_t>(piece)];
-    if (n == kFailed) return std::nullopt;
-    const size_t begin = starts[static_cast<size_t>(piece)];
-    if (begin != length)
-      std::memmove(out.data() + length, out.data() + begin, n * sizeof(char16_t));
-    length += n;
-  }
+  if (failed) return std::nullopt;
   out.resize(length);
   return out;
 }
@@ -177,13 +164,15 @@ std::optional<Text> DecodeUtf8Strict(std::string_view bytes) { return Decode<Tex
 Text DecodeUtf8Lenient(std::string_view bytes) { return *Decode<Text>(bytes, false); }
 
 std::optional<UnitBuffer> DecodeUtf8StrictToBuffer(std::string_view bytes,
-                                                   const std::function<void()>& between_pieces) {
-  return Decode<UnitBuffer>(bytes, true, between_pieces);
+                                                   const std::function<void()>& between_pieces,
+                                                   size_t piece_size) {
+  return Decode<UnitBuffer>(bytes, true, between_pieces, piece_size);
 }
 
 UnitBuffer DecodeUtf8LenientToBuffer(std::string_view bytes,
-                                     const std::function<void()>& between_pieces) {
-  return *Decode<UnitBuffer>(bytes, false, between_pieces);
+                                     const std::function<void()>& between_pieces,
+                                     size_t piece_size) {
+  return *Decode<UnitBuffer>(bytes, false, between_pieces, piece_size);
 }
 
 std::string EncodeUtf8(TextView text) {
@@ -252,10 +241,20 @@ std::string EncodeUtf8Escaped(TextView text) {
   return out;
 }
 
-Utf8Facts ExamineUtf8(std::string_view bytes) {
+namespace {
+
+// What ExamineUtf8 finds in one piece, its lines numbered from 0 at the piece's start.
+struct PieceFacts {
   Utf8Facts facts;
-  int64_t line = 0;
+  int64_t line_ends = 0;
+  int64_t first_bad_line = -1;
   int64_t last_bad_line = -1;
+};
+
+PieceFacts ExamineUtf8Piece(std::string_view bytes) {
+  PieceFacts piece;
+  Utf8Facts& facts = piece.facts;
+  int64_t line = 0;
   size_t pos = 0;
   while (pos < bytes.size()) {
     const auto b = static_cast<uint8_t>(bytes[pos]);
@@ -270,15 +269,51 @@ Utf8Facts ExamineUtf8(std::string_view bytes) {
     const int32_t cp = NextCodePoint(bytes, pos, &length);
     if (cp < 0) {
       facts.ill_formed = true;
-      if (line != last_bad_line) {
+      if (line != piece.last_bad_line) {
         ++facts.ill_formed_lines;
-        last_bad_line = line;
+        if (piece.first_bad_line < 0) piece.first_bad_line = line;
+        piece.last_bad_line = line;
       }
     } else {
       facts.multi_byte = true;
     }
     pos += length;
   }
+  piece.line_ends = line;
+  return piece;
+}
+
+// A piece of the look ends just after an ASCII byte other than CR, so that neither a
+// sequence nor a CR LF is cut.
+size_t AfterAsciiByteButCr(std::string_view bytes, size_t at) {
+  while (at < bytes.size() &&
+         (static_cast<unsigned char>(bytes[at]) >= 0x80 || bytes[at] == '\r')) {
+    ++at;
+  }
+  return at < bytes.size() ? at + 1 : bytes.size();
+}
+
+}  // namespace
+
+Utf8Facts ExamineUtf8(std::string_view bytes, const std::function<void()>& between_pieces,
+                      size_t piece_size) {
+  Utf8Facts facts;
+  int64_t lines_before = 0;
+  int64_t last_bad_line = -1;
+  RunPiecewise(
+      bytes.size(),
+      PieceCut{piece_size, [bytes](size_t at) { return AfterAsciiByteButCr(bytes, at); }},
+      [&](const Piece& piece) { return ExamineUtf8Piece(bytes.substr(piece.begin, piece.Size())); },
+      [&](const Piece&, const PieceFacts& piece) {
+        facts.ill_formed = facts.ill_formed || piece.facts.ill_formed;
+        facts.multi_byte = facts.multi_byte || piece.facts.multi_byte;
+        facts.ill_formed_lines += piece.facts.ill_formed_lines;
+        // A line that runs on from the piece before is counted once.
+        if (piece.first_bad_line == 0 && last_bad_line == lines_before) --facts.ill_formed_lines;
+        if (piece.last_bad_line >= 0) last_bad_line = lines_before + piece.last_bad_line;
+        lines_before += piece.line_ends;
+      },
+      between_pieces);
   return facts;
 }
 

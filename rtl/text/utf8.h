@@ -19,14 +19,21 @@ std::optional<Text> DecodeUtf8Strict(std::string_view bytes);
 // Lenient decoding: every maximal ill-formed subpart becomes one U+FFFD.
 Text DecodeUtf8Lenient(std::string_view bytes);
 
+// The bytes a piece of the piecewise decoding and looking below takes (at least): a few
+// hundredths of a second of work at most.
+constexpr size_t kDecodePieceBytes = size_t{1} << 20;
+
 // The same into a buffer whose units are written once: for the large texts of lists,
-// decoded in pieces on all threads. `between_pieces`, when given, is called on the calling
-// thread after each piece it decoded (also on one thread); what it raises ends the
-// decoding and passes through.
+// decoded in pieces of `piece_size` bytes on all threads (the result never depends on the
+// piece size). `between_pieces`, when given, is called on the calling thread after each
+// piece it decoded (also on one thread); what it raises ends the decoding and passes
+// through.
 std::optional<UnitBuffer> DecodeUtf8StrictToBuffer(
-    std::string_view bytes, const std::function<void()>& between_pieces = nullptr);
+    std::string_view bytes, const std::function<void()>& between_pieces = nullptr,
+    size_t piece_size = kDecodePieceBytes);
 UnitBuffer DecodeUtf8LenientToBuffer(std::string_view bytes,
-                                     const std::function<void()>& between_pieces = nullptr);
+                                     const std::function<void()>& between_pieces = nullptr,
+                                     size_t piece_size = kDecodePieceBytes);
 
 // The first sequence of `bytes` (not empty) by the rules of the decoders above: its length
 // (for an ill-formed one the maximal ill-formed subpart, at least 1), and whether it is cut
@@ -57,6 +64,8 @@ struct Utf8Facts {
   int64_t ill_formed_lines = 0;
   bool multi_byte = false;
 };
-Utf8Facts ExamineUtf8(std::string_view bytes);
+// Looks in pieces as the decoding does, `between_pieces` and `piece_size` as there.
+Utf8Facts ExamineUtf8(std::string_view bytes, const std::function<void()>& between_pieces = nullptr,
+                      size_t piece_size = kDecodePieceBytes);
 
 }  // namespace rtl

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -28,6 +29,9 @@ void SetThreadCountForTesting(int count) {
 void RunOnThreads(int count, const std::function<void(int)>& body) {
   std::vector<std::exception_ptr> errors(static_cast<size_t>(count > 1 ? count : 1));
   std::vector<std::thread> threads;
+  // All room first: a failed allocation after the first start would leave a joinable
+  // thread behind, and its destructor would end the process.
+  threads.reserve(static_cast<size_t>(count > 1 ? count - 1 : 0));
   const auto guarded = [&](int k) {
     try {
       body(k);
@@ -49,8 +53,8 @@ void RunOnThreads(int count, const std::function<void(int)>& body) {
   }
 }
 
-void ForEachPiece(int pieces, const std::function<void(int)>& body,
-                  const std::function<void()>& on_main_thread) {
+void ForEachPieceOnThread(int pieces, const std::function<void(int, int)>& body,
+                          const std::function<void()>& on_main_thread) {
   if (pieces <= 0) return;
   std::atomic<int> next{0};
   const int threads = std::min(ThreadCount(), pieces);
@@ -59,7 +63,7 @@ void ForEachPiece(int pieces, const std::function<void(int)>& body,
       for (;;) {
         const int piece = next.fetch_add(1, std::memory_order_relaxed);
         if (piece >= pieces) return;
-        body(piece);
+        body(piece, thread);
         if (thread == 0 && on_main_thread) on_main_thread();
       }
     } catch (...) {
@@ -68,6 +72,28 @@ void ForEachPiece(int pieces, const std::function<void(int)>& body,
       throw;
     }
   });
+}
+
+void ForEachPiece(int pieces, const std::function<void(int)>& body,
+                  const std::function<void()>& on_main_thread) {
+  ForEachPieceOnThread(
+      pieces, [&body](int piece, int) { body(piece); }, on_main_thread);
+}
+
+std::vector<size_t> CutIntoPieces(size_t size, const PieceCut& cut) {
+  std::vector<size_t> starts = {0};
+  if (size == 0) return starts;
+  const size_t piece_size = cut.piece_size > 0 ? cut.piece_size : 1;
+  for (;;) {
+    const size_t begin = starts.back();
+    if (size - begin <= piece_size) break;
+    size_t end = begin + piece_size;
+    if (cut.safe_end) end = std::min(size, std::max(end, cut.safe_end(end)));
+    if (end >= size) break;
+    starts.push_back(end);
+  }
+  starts.push_back(size);
+  return starts;
 }
 
 }  // namespace rtl

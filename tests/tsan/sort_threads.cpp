@@ -10,8 +10,10 @@
 
 #include "app/ordinal_index.h"
 #include "rtl/files/text_file.h"
+#include "rtl/text/codepage.h"
 #include "rtl/text/collation.h"
 #include "rtl/text/string_list.h"
+#include "rtl/text/text.h"
 #include "rtl/text/utf8.h"
 #include "rtl/threads/threads.h"
 
@@ -43,6 +45,20 @@ std::vector<rtl::Text> Loaded(const std::string& bytes, int threads) {
   return out;
 }
 
+// The whole load of `bytes` from memory, in pieces of `piece_size`; the last line holds
+// the count of lines with ill-formed UTF-8.
+std::vector<rtl::Text> LoadedInPieces(const std::string& bytes, int threads, size_t piece_size) {
+  rtl::SetThreadCountForTesting(threads);
+  rtl::StringList lines;
+  const rtl::LoadNotes notes =
+      rtl::LoadStringListFromBytes(lines, bytes, rtl::LoadPieces{nullptr, piece_size});
+  std::vector<rtl::Text> out;
+  for (int32_t k = 0; k < lines.Count(); ++k) out.emplace_back(lines.Get(k));
+  out.push_back(rtl::IntToText(notes.undecodable_lines));
+  rtl::SetThreadCountForTesting(0);
+  return out;
+}
+
 }  // namespace
 
 int main() {
@@ -58,6 +74,18 @@ int main() {
       return 1;
     }
     std::printf("load of %zu lines on 1, 2 and 4 threads: same lines\n", one.size());
+    // The same list in UTF-16 and without a mark (decoded, then looked at for the lines
+    // that hold ill-formed UTF-8), in small pieces.
+    const std::string utf16 = "\xFF\xFE" + rtl::EncodeUtf16(rtl::DecodeUtf8Lenient(bytes), false);
+    const std::string* const lists[] = {&utf16, &bytes};
+    for (const std::string* list : lists) {
+      const std::vector<rtl::Text> whole = LoadedInPieces(*list, 1, size_t{1} << 30);
+      if (LoadedInPieces(*list, 2, 4096) != whole || LoadedInPieces(*list, 4, 4096) != whole) {
+        std::fprintf(stderr, "lines loaded in pieces differ on several threads\n");
+        return 1;
+      }
+    }
+    std::printf("UTF-16 and unmarked loads in pieces on 2 and 4 threads: same lines\n");
   }
   rtl::SetCollationLocale("de");
   const std::vector<rtl::Text> pieces = {u"a",  u"A",      u"\u00E4", u"e",      u"b", u"B",
