@@ -309,6 +309,8 @@ TEST(KonsoleWin32Child, EndsByCtrlCWithTheModesChanged) {
   FAIL() << "Ctrl+C did not end the process";
 }
 
+BOOL WINAPI TakeControlEvent(DWORD) { return TRUE; }
+
 TEST_F(KonsoleWin32, AControlEventThatEndsTheProcessGivesTheModesBack) {
   const DWORD found = OutputMode();
   HANDLE output = INVALID_HANDLE_VALUE;
@@ -333,6 +335,9 @@ TEST_F(KonsoleWin32, AControlEventThatEndsTheProcessGivesTheModesBack) {
   SetEnvironmentVariableW(L"LAUTDREHER_CTRL_C_CHILD", nullptr);
   CloseHandle(output);
   ASSERT_TRUE(started);
+  // A handler that takes the event, rather than the ignore flag alone, which wine does not
+  // always honour for an event raised by another process.
+  SetConsoleCtrlHandler(TakeControlEvent, TRUE);
   SetConsoleCtrlHandler(nullptr, TRUE);
   ResumeThread(child.hThread);
   const DWORD waited = WaitForSingleObject(child.hProcess, 30000);
@@ -342,6 +347,7 @@ TEST_F(KonsoleWin32, AControlEventThatEndsTheProcessGivesTheModesBack) {
   CloseHandle(child.hThread);
   CloseHandle(child.hProcess);
   SetConsoleCtrlHandler(nullptr, FALSE);
+  SetConsoleCtrlHandler(TakeControlEvent, FALSE);
   ASSERT_EQ(WAIT_OBJECT_0, waited);
   // Ended by the event: Windows' own handler gives STATUS_CONTROL_C_EXIT, wine's 0 (the
   // child's failure would give 1).

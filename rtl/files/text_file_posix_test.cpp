@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rtl/files/text_file.h"
+#include "rtl/text/codepage.h"
 #include "rtl/text/string_list.h"
 #include "rtl/text/text.h"
 #include "rtl/text/utf8.h"
@@ -55,6 +56,35 @@ TEST(TextFile, TheLoadsHookRunsBetweenPiecesAndMayStopIt) {
         << "stop at call " << stop_at << " of " << total;
     SetThreadCountForTesting(0);
   }
+}
+
+// Code-page decoding on Linux (ICU, one converter per thread) runs in pieces with the hook
+// between them, and what the hook raises stops it there. (On Windows the system converts
+// the whole list in one call.)
+TEST(TextFile, CodePageDecodingChecksBetweenItsPieces) {
+  struct Stop {};
+  std::string latin;
+  while (latin.size() < (size_t{64} << 10)) latin += "K\xE4the\r\nRabe\n";
+  constexpr size_t kPiece = 4096;
+  const auto run = [&](const std::function<void()>& hook) {
+    std::vector<size_t> bad;
+    DecodeAnsiNotingToBuffer(latin, bad, 100, hook, kPiece);
+  };
+  SetThreadCountForTesting(1);
+  SetAnsiCodePage("ISO-8859-1");
+  int total = 0;
+  run([&] { ++total; });
+  EXPECT_GE(total, 16);
+  for (const int stop_at : {1, 8}) {
+    int calls = 0;
+    EXPECT_THROW(run([&] {
+                   if (++calls == stop_at) throw Stop();
+                 }),
+                 Stop);
+    EXPECT_EQ(stop_at, calls);
+  }
+  SetThreadCountForTesting(0);
+  SetAnsiCodePage("UTF-8");
 }
 
 }  // namespace

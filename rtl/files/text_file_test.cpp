@@ -178,12 +178,6 @@ TEST(TextFile, TheHookRunsBetweenThePiecesOfEachStep) {
          DecodeUtf16ToBuffer(long_utf16, false, hook, kPiece);
        },
        16},
-      {"code page decoding", "ISO-8859-1",
-       [&](const std::function<void()>& hook) {
-         std::vector<size_t> bad;
-         DecodeAnsiNotingToBuffer(latin, bad, 100, hook, kPiece);
-       },
-       16},
       {"UTF-8 look", "UTF-8",
        [&](const std::function<void()>& hook) { ExamineUtf8(latin, hook, kPiece); }, 16},
       {"packing copy", "UTF-8",

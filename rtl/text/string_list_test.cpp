@@ -364,13 +364,19 @@ TEST(Threads, WhatTheHookRaisesEndsThePieces) {
                      10000,
                      [&](int) {
                        // The other threads hold their first piece until the main thread
-                       // has looked (at most 2 s), however late it starts (wine starts
-                       // threads slowly): the check is of what happens after the hook.
+                       // has looked (at most 10 s), however late it starts (wine on a busy
+                       // machine starts threads slowly): the check is of what happens
+                       // after the hook.
                        const auto deadline =
-                           std::chrono::steady_clock::now() + std::chrono::seconds(2);
-                       while (std::this_thread::get_id() != main_thread && !hooked &&
-                              std::chrono::steady_clock::now() < deadline) {
-                         std::this_thread::sleep_for(std::chrono::microseconds(100));
+                           std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                       if (std::this_thread::get_id() != main_thread) {
+                         while (!hooked && std::chrono::steady_clock::now() < deadline) {
+                           std::this_thread::sleep_for(std::chrono::microseconds(100));
+                         }
+                         // The piece in hand ends a little after the hook, as real work
+                         // does, while the raised stop travels to the step (slowly under
+                         // wine's unwinding).
+                         std::this_thread::sleep_for(std::chrono::milliseconds(50));
                        }
                        done.fetch_add(1);
                      },
