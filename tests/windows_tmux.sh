@@ -102,7 +102,10 @@ check "no result file" "[[ ! -e '$work/w.out' ]]"
 # earlier result stays, since the run writes none. cmd redirects standard input, as it
 # would on Windows: wine's console reads its keys from wine's own standard input, so a list
 # redirected by the shell here would leave the console without a keyboard.
-exe_dos="Z:$(tr / '\\' <<<"$exe")"
+# cmd runs a copy of the .exe in the case folder by its bare name: the checkout's path may
+# hold blanks, at which cmd /c would cut it.
+cp "$exe" "$work/lautdreher.exe"
+exe_dos="lautdreher.exe"
 socket="$base-stdin-escape"
 printf 'alte Ergebnisse\r\n' >"$work/e.out"
 tmux -L "$socket" new-session -d -x 100 -y 30 \
