@@ -352,4 +352,11 @@ bool SaveUnderWay(const std::string& folder, const std::string& name) {
   return false;
 }
 
+bool InSystemCall(pid_t pid, long number) {
+  if (pid == 0) return false;
+  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+  long current = -1;
+  return static_cast<bool>(file >> current) && current == number;
+}
+
 }  // namespace e2e

@@ -103,4 +103,8 @@ pid_t ProgramIn(const std::string& folder);
 // (deleted)"), or a temporary file ".<name>.XXXXXX" shows in the folder.
 bool SaveUnderWay(const std::string& folder, const std::string& name);
 
+// True while the main thread of process `pid` is inside (or held at the entry of) the
+// system call `number` (SYS_fsync, say), as /proc/<pid>/syscall shows it.
+bool InSystemCall(pid_t pid, long number);
+
 }  // namespace e2e

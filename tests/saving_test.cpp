@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -63,6 +64,23 @@ bool Root() { return ::geteuid() == 0; }
 // What a row needs: a command, "root", a "mount namespace" of its own in which a tmpfs can
 // be mounted (not in a chroot whose root is no mount point, nor without CAP_SYS_ADMIN), or
 // a "loop device" that a file system image can be mounted from. Each probe runs once.
+// True when the temporary folder's file system gives unnamed files (O_TMPFILE) and this
+// process can give one a name afterwards, as the save does: only then can a save killed
+// with SIGKILL leave no file behind.
+bool UnnamedFilesCanBeNamed() {
+  const TempDir dir;
+  const int fd = ::open(dir.path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const std::string name = dir.File("named");
+  bool named = ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+  if (!named) {
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    named = ::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  }
+  ::close(fd);
+  return named;
+}
+
 bool Can(const std::string& need) {
   static std::map<std::string, bool> known;
   if (const auto it = known.find(need); it != known.end()) return it->second;
@@ -79,6 +97,8 @@ bool Can(const std::string& need) {
               "mkfs.ext2 -q -F \"$d/i\" >/dev/null 2>&1 && "
               "unshare -m sh -c 'mount -o loop \"$0/i\" /mnt' \"$d\" >/dev/null 2>&1; "
               "s=$?; rm -rf \"$d\"; exit $s") == 0;
+  } else if (need == "unnamed files") {
+    can = UnnamedFilesCanBeNamed();
   } else {
     can = Have(need);
   }
@@ -205,7 +225,12 @@ ScriptResult HeldSave(const TempDir& dir, const TempDir& logs, const std::string
       In(dir) + prefix + UnderStrace() + tracing +
           "-e trace=fsync -e inject=fsync:delay_enter=3000000 " + Program() +
           " w.txt out.txt >/dev/null 2>" + ShellQuote(logs.File("err")),
-      [&] { return e2e::SaveUnderWay(dir.path(), "out.txt"); },
+      // Held at the fsync, not just under way: while the save finds out whether an unnamed
+      // file can be named, a throwaway file has a temporary name for a moment.
+      [&] {
+        return e2e::SaveUnderWay(dir.path(), "out.txt") &&
+               e2e::InSystemCall(ProgramIn(dir.path()), SYS_fsync);
+      },
       [&] {
         const pid_t pid = ProgramIn(dir.path());
         for (const int s : signals) ::kill(pid, s);
@@ -436,7 +461,7 @@ const Row kRows[] = {
        EXPECT_EQ((std::set<std::string>{"new.out", "old.out"}), Entries(log));
      }},
     {"kill -9 at the save's fsync leaves no copy of a new or an existing result",
-     {"strace"},
+     {"strace", "unnamed files"},
      [](const TempDir& dir, const TempDir& logs) {
        for (const bool new_result : {true, false}) {
          SCOPED_TRACE(new_result ? "new result" : "existing result");
