@@ -71,7 +71,7 @@ namespace {
 
 using Item = OrdinalIndex::Item;
 
-bool KeyLess(const Item& a, const Item& b) { return a.key < b.key; }
+bool KeyLess(const Item& a, const Item& b) { return a.Key() < b.Key(); }
 
 constexpr auto kPlainUnits = [] {
   std::array<bool, 128> plain{};
@@ -106,14 +106,14 @@ void SortByKey(Item* begin, Item* end, bool on_all_threads,
   constexpr int kDigitBits = 11;
   constexpr size_t kBuckets = size_t{1} << kDigitBits;
   uint64_t all = 0;
-  for (auto it = begin; it != end; ++it) all |= it->key;
+  for (auto it = begin; it != end; ++it) all |= it->Key();
   const int shift = std::max(0, static_cast<int>(std::bit_width(all)) - kDigitBits);
   std::vector<size_t> starts(kBuckets + 1, 0);
-  for (auto it = begin; it != end; ++it) ++starts[(it->key >> shift) + 1];
+  for (auto it = begin; it != end; ++it) ++starts[(it->Key() >> shift) + 1];
   for (size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
   rtl::BulkVector<Item> buffer(count);
   std::vector<size_t> next(starts.begin(), starts.end() - 1);
-  for (auto it = begin; it != end; ++it) buffer[next[it->key >> shift]++] = *it;
+  for (auto it = begin; it != end; ++it) buffer[next[it->Key() >> shift]++] = *it;
   // Runs of buckets of about a 32nd of the items each.
   std::vector<size_t> runs = {0};
   if (on_all_threads && count >= kThreadedSortMinimum) {
@@ -212,7 +212,12 @@ OrdinalIndex::Items OrdinalIndex::FirstKeys(const std::function<bool(TextView)>&
   // collation orders them alike): they are checked instead of sorted, and the others
   // are sorted and merged in. The plain ones go first, then the others, each in list
   // order.
-  others_.clear();
+  // Sized at once: grown entry by entry, the old and the new array would meet at the
+  // index's peak.
+  size_t plain_count = 0;
+  for (uint32_t p = 0; p < count; ++p) plain_count += plain[p];
+  Items().swap(others_);
+  others_.reserve(count - plain_count);
   size_t kept = 0;
   for (uint32_t p = 0; p < count; ++p) {
     if (plain[p] != 0) {
@@ -256,9 +261,9 @@ void OrdinalIndex::RankGroups(Items& items, rtl::BulkVector<uint64_t>& second) {
   const auto group = [&](const Range& r, std::vector<Range>& work) {
     for (uint32_t k = r.begin; k < r.end;) {
       uint32_t m = k + 1;
-      while (m < r.end && items[m].key == items[k].key) ++m;
+      while (m < r.end && items[m].Key() == items[k].Key()) ++m;
       starts_rank[k] = 1;
-      if (m - k > 1 && !codes.Ends(items[k].key)) {
+      if (m - k > 1 && !codes.Ends(items[k].Key())) {
         work.push_back({k, m, r.depth + codes.UnitsPerKey()});
       }
       k = m;
@@ -288,10 +293,11 @@ void OrdinalIndex::RankGroups(Items& items, rtl::BulkVector<uint64_t>& second) {
           const Range r = work.back();
           work.pop_back();
           if (r.depth == second_depth) {
-            for (uint32_t k = r.begin; k < r.end; ++k) items[k].key = second[items[k].position];
+            for (uint32_t k = r.begin; k < r.end; ++k) items[k].SetKey(second[items[k].position]);
           } else {
             for (uint32_t k = r.begin; k < r.end; ++k) {
-              items[k].key = codes.Key(list_.Get(static_cast<int32_t>(items[k].position)), r.depth);
+              items[k].SetKey(
+                  codes.Key(list_.Get(static_cast<int32_t>(items[k].position)), r.depth));
             }
           }
           SortByKey(items.data() + r.begin, items.data() + r.end, false);

@@ -40,10 +40,24 @@ class OrdinalIndex {
   int32_t RankOf(rtl::TextView text) const;
 
  public:
+  // 12 bytes: the key in two halves, so that no padding follows the position (at
+  // millions of entries the items are the index's largest array).
   struct Item {
-    uint64_t key;
+    Item() = default;
+    Item(uint64_t k, uint32_t p)
+        : key_high(static_cast<uint32_t>(k >> 32)),
+          key_low(static_cast<uint32_t>(k)),
+          position(p) {}
+    uint64_t Key() const { return uint64_t{key_high} << 32 | key_low; }
+    void SetKey(uint64_t k) {
+      key_high = static_cast<uint32_t>(k >> 32);
+      key_low = static_cast<uint32_t>(k);
+    }
+    uint32_t key_high;
+    uint32_t key_low;
     uint32_t position;
   };
+  static_assert(sizeof(Item) == 12);
   using Items = rtl::BulkVector<Item>;
 
  private:

@@ -304,9 +304,7 @@ void ExtractCandidates(rtl::StringList& candidates, const std::function<void()>&
 // reads them in this order; the loaded lines are freed.
 void SortAndPack(rtl::StringList& candidates, const std::function<void()>& preparing) {
   candidates.Sort(preparing);
-  rtl::StringList packed;
-  packed.AppendAll(candidates, preparing);
-  std::swap(packed, candidates);
+  candidates.Pack(preparing);
 }
 
 // The main loop over the sorted candidates: the result lines go to `word_list`. False

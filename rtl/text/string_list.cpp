@@ -1,10 +1,12 @@
 #include "rtl/text/string_list.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -93,6 +95,47 @@ void StringList::CopyAllFrom(const StringList& other, size_t length,
   spans_.swap(spans);
 }
 
+void StringList::Pack(const std::function<void()>& on_main_thread) {
+  const std::vector<size_t> starts = CutIntoPieces(spans_.size(), PieceCut{kCopyBlock});
+  const size_t pieces = starts.size() - 1;
+  // Where each block's entries begin in the new storage.
+  std::vector<size_t> offsets(pieces + 1, 0);
+  for (size_t p = 0; p < pieces; ++p) {
+    size_t length = 0;
+    for (size_t k = starts[p]; k < starts[p + 1]; ++k) length += spans_[k].length;
+    offsets[p + 1] = offsets[p] + length;
+  }
+  if (offsets[pieces] > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+  UnitBuffer packed(offsets[pieces]);
+  // First the copy, which the hook may stop with the list untouched; then the table.
+  ForEachPieceOnThread(
+      static_cast<int>(pieces),
+      [&](int piece, int) {
+        const auto p = static_cast<size_t>(piece);
+        char16_t* to = packed.data() + offsets[p];
+        constexpr size_t kAhead = 8;
+        for (size_t k = starts[p]; k < starts[p + 1]; ++k) {
+          if (k + kAhead < starts[p + 1]) {
+            PrefetchForRead(storage_.data() + spans_[k + kAhead].offset);
+          }
+          const Span& s = spans_[k];
+          std::memcpy(to, storage_.data() + s.offset, s.length * sizeof(char16_t));
+          to += s.length;
+        }
+      },
+      on_main_thread);
+  ForEachPieceOnThread(static_cast<int>(pieces), [&](int piece, int) {
+    const auto p = static_cast<size_t>(piece);
+    auto offset = static_cast<uint32_t>(offsets[p]);
+    for (size_t k = starts[p]; k < starts[p + 1]; ++k) {
+      Span& s = spans_[k];
+      s = s.length == 0 ? Span{0, 0} : Span{offset, s.length};
+      offset += s.length;
+    }
+  });
+  storage_.swap(packed);
+}
+
 void StringList::AddSpans(const BulkVector<Span>& spans) {
   for (const Span& s : spans) {
     if (s.offset > storage_.size() || s.length > storage_.size() - s.offset ||
@@ -125,14 +168,17 @@ namespace {
 
 // A sort key as the quicksort compares it: the first 16 bytes packed big-endian into two
 // numbers (zero padded, which sorts right because keys hold no zero byte), and the rest
-// elsewhere. Most comparisons are then decided without touching the rest.
+// elsewhere, by a handle into the tail store. Most comparisons are then decided without
+// touching the rest. 24 bytes an entry: at millions of candidates these entries are the
+// largest array of the sort.
 struct KeyedEntry {
   uint64_t head[2];
-  const unsigned char* tail;
-  uint32_t tail_length;
+  uint32_t tail;  // a handle of TailStore, or kNoTail
   uint32_t index;
 };
+static_assert(sizeof(KeyedEntry) == 24);
 constexpr size_t kHeadBytes = sizeof(KeyedEntry::head);
+constexpr uint32_t kNoTail = UINT32_MAX;
 
 uint64_t BigEndian64(const unsigned char* bytes) {
   uint64_t v = 0;
@@ -140,41 +186,88 @@ uint64_t BigEndian64(const unsigned char* bytes) {
   return v;
 }
 
-int CompareKeys(const KeyedEntry& a, const KeyedEntry& b) {
-  if (a.head[0] != b.head[0]) return a.head[0] < b.head[0] ? -1 : 1;
-  if (a.head[1] != b.head[1]) return a.head[1] < b.head[1] ? -1 : 1;
-  const uint32_t n = std::min(a.tail_length, b.tail_length);
-  if (n > 0) {
-    const int r = std::memcmp(a.tail, b.tail, n);
-    if (r != 0) return r < 0 ? -1 : 1;
-  }
-  if (a.tail_length == b.tail_length) return 0;
-  return a.tail_length < b.tail_length ? -1 : 1;
-}
-
-// Keeps the tails of the keys in large blocks that never move.
+// The tails of the keys, each stored as its length (4 bytes) and its bytes, in chunks of
+// 64 KiB that never move; a tail longer than a chunk gets one of its own size. A tail is
+// known by a 32-bit handle: the chunk's number and the place in it. The threads that make
+// keys each fill their own chunk and take a fresh one under the lock.
 class TailStore {
  public:
-  const unsigned char* Store(const char* data, size_t n) {
-    if (n > room_) {
-      const size_t size = std::max(kBlockSize, n);
-      blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(size));
-      next_ = blocks_.back().get();
-      room_ = size;
+  // What one thread fills.
+  struct Filler {
+    unsigned char* next = nullptr;
+    uint32_t chunk = 0;
+    uint32_t used = kChunkSize;  // no chunk yet
+  };
+
+  uint32_t Store(Filler& filler, const char* data, uint32_t n) {
+    const size_t size = sizeof n + size_t{n};
+    if (size > kChunkSize - filler.used) {
+      if (size > kChunkSize) {
+        Filler own;
+        NewChunk(own, size);
+        Put(own, data, n);
+        return own.chunk << kOffsetBits;
+      }
+      NewChunk(filler, kChunkSize);
     }
-    std::memcpy(next_, data, n);
-    const unsigned char* at = next_;
-    next_ += n;
-    room_ -= n;
-    return at;
+    const uint32_t handle = filler.chunk << kOffsetBits | filler.used;
+    Put(filler, data, n);
+    return handle;
   }
 
+  // The length of the tail `handle` and its bytes. Only once every tail is stored.
+  uint32_t Length(uint32_t handle) const {
+    uint32_t n;
+    std::memcpy(&n, At(handle), sizeof n);
+    return n;
+  }
+  const unsigned char* Bytes(uint32_t handle) const { return At(handle) + sizeof(uint32_t); }
+
  private:
-  static constexpr size_t kBlockSize = size_t{1} << 20;
-  std::vector<std::unique_ptr<unsigned char[]>> blocks_;
-  unsigned char* next_ = nullptr;
-  size_t room_ = 0;
+  static constexpr uint32_t kOffsetBits = 16;
+  static constexpr uint32_t kChunkSize = uint32_t{1} << kOffsetBits;
+  // 2^16 chunks: a handle equal to kNoTail would need the last one.
+  static constexpr size_t kMaxChunks = (size_t{1} << (32 - kOffsetBits)) - 1;
+
+  void NewChunk(Filler& filler, size_t size) {
+    auto chunk = std::make_unique_for_overwrite<unsigned char[]>(size);
+    std::lock_guard guard(mutex_);
+    if (chunks_.size() >= kMaxChunks) throw std::bad_alloc();
+    filler.chunk = static_cast<uint32_t>(chunks_.size());
+    filler.next = chunk.get();
+    filler.used = 0;
+    chunks_.push_back(std::move(chunk));
+  }
+
+  static void Put(Filler& filler, const char* data, uint32_t n) {
+    std::memcpy(filler.next, &n, sizeof n);
+    std::memcpy(filler.next + sizeof n, data, n);
+    filler.next += sizeof n + size_t{n};
+    filler.used += static_cast<uint32_t>(sizeof n + size_t{n});
+  }
+
+  const unsigned char* At(uint32_t handle) const {
+    return chunks_[handle >> kOffsetBits].get() + (handle & (kChunkSize - 1));
+  }
+
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<unsigned char[]>> chunks_;
 };
+
+int CompareKeys(const KeyedEntry& a, const KeyedEntry& b, const TailStore& tails) {
+  if (a.head[0] != b.head[0]) return a.head[0] < b.head[0] ? -1 : 1;
+  if (a.head[1] != b.head[1]) return a.head[1] < b.head[1] ? -1 : 1;
+  if (a.tail == b.tail) return 0;  // both without a tail (no two share one)
+  // A key without a tail is the shorter one.
+  if (a.tail == kNoTail) return -1;
+  if (b.tail == kNoTail) return 1;
+  const uint32_t a_length = tails.Length(a.tail);
+  const uint32_t b_length = tails.Length(b.tail);
+  const int r = std::memcmp(tails.Bytes(a.tail), tails.Bytes(b.tail), std::min(a_length, b_length));
+  if (r != 0) return r < 0 ? -1 : 1;
+  if (a_length == b_length) return 0;
+  return a_length < b_length ? -1 : 1;
+}
 
 }  // namespace
 
@@ -184,13 +277,14 @@ void StringList::Sort(const std::function<void()>& on_main_thread) {
   // Sort keys are computed once; their byte order is the collation order, so the swaps
   // are exactly those that comparing the texts themselves would make. The threads take
   // blocks of entries in turn; each thread that takes one makes its own key maker (a
-  // collator of its own) and tail store, so a short list costs no further collator.
+  // collator of its own), so a short list costs no further collator.
   const auto keyed = std::make_unique_for_overwrite<KeyedEntry[]>(static_cast<size_t>(count));
-  // A cache line each: the key and the store are written for every entry, and threads
+  TailStore tails;
+  // A cache line each: the key and the filler are written for every entry, and threads
   // that shared a line would wait for each other's writes.
   struct alignas(64) KeyWork {
     std::unique_ptr<SortKeyMaker> maker;
-    TailStore store;
+    TailStore::Filler filler;
     std::string key;
   };
   std::vector<KeyWork> work(static_cast<size_t>(ThreadCount()));
@@ -210,9 +304,12 @@ void StringList::Sort(const std::function<void()>& on_main_thread) {
           std::memcpy(head, key.data(), head_length);
           e.head[0] = BigEndian64(head);
           e.head[1] = BigEndian64(head + 8);
-          e.tail_length = static_cast<uint32_t>(key.size() - head_length);
-          e.tail = e.tail_length > 0 ? mine.store.Store(key.data() + kHeadBytes, e.tail_length)
-                                     : nullptr;
+          if (key.size() - head_length > std::numeric_limits<uint32_t>::max() - 4) {
+            throw std::bad_alloc();
+          }
+          const auto tail_length = static_cast<uint32_t>(key.size() - head_length);
+          e.tail = tail_length > 0 ? tails.Store(mine.filler, key.data() + kHeadBytes, tail_length)
+                                   : kNoTail;
           e.index = static_cast<uint32_t>(k);
         }
       },
@@ -220,17 +317,34 @@ void StringList::Sort(const std::function<void()>& on_main_thread) {
   // The quicksort's threads each take ranges of this many entries at least.
   constexpr int32_t kSortEntriesPerThread = int32_t{1} << 14;
   const int sort_threads = std::clamp(count / kSortEntriesPerThread, 1, ThreadCount());
-  auto compare = [](const KeyedEntry& a, const KeyedEntry& b) { return CompareKeys(a, b); };
+  auto compare = [&tails](const KeyedEntry& a, const KeyedEntry& b) {
+    return CompareKeys(a, b, tails);
+  };
   ParallelQuickSortArray(keyed.get(), count, compare, sort_threads, on_main_thread);
   if (on_main_thread) on_main_thread();
-  BulkVector<Span> sorted(spans_.size());
+  // The sorted order is gathered without an array of the list's size beside the entries:
+  // first each entry takes its own span in place of its head (the threads read the table
+  // in any order), then the spans replace the table front to back.
+  static_assert(sizeof(Span) == sizeof(KeyedEntry::head[0]));
   RunPiecewise(
       static_cast<size_t>(count), PieceCut{kCopyBlock},
       [&](const Piece& piece) {
-        for (size_t k = piece.begin; k < piece.end; ++k) sorted[k] = spans_[keyed[k].index];
+        constexpr size_t kAhead = 16;
+        for (size_t k = piece.begin; k < piece.end; ++k) {
+          if (k + kAhead < piece.end) PrefetchForRead(&spans_[keyed[k + kAhead].index]);
+          keyed[k].head[0] = std::bit_cast<uint64_t>(spans_[keyed[k].index]);
+        }
+      },
+      [](const Piece&) {}, on_main_thread);
+  // From here on the table is rewritten: no hook, which might stop it half done.
+  RunPiecewise(
+      static_cast<size_t>(count), PieceCut{kCopyBlock},
+      [&](const Piece& piece) {
+        for (size_t k = piece.begin; k < piece.end; ++k) {
+          spans_[k] = std::bit_cast<Span>(keyed[k].head[0]);
+        }
       },
       [](const Piece&) {});
-  spans_.swap(sorted);
 }
 
 }  // namespace rtl

@@ -33,6 +33,12 @@ class StringList {
   // list the copy is made in blocks on the threads, `on_main_thread` called between the
   // calling thread's blocks as for Sort.
   void AppendAll(const StringList& other, const std::function<void()>& on_main_thread = nullptr);
+  // Lays the entries out one after the other in their order in a storage of their own
+  // and frees the old one: later passes over the list then read memory in order. The copy
+  // is made in blocks on the threads, `on_main_thread` called between the calling
+  // thread's blocks as for Sort; what it raises leaves the list as it was. Nothing beside
+  // the new storage is taken: the table is rewritten in place.
+  void Pack(const std::function<void()>& on_main_thread = nullptr);
   void Reserve(size_t count) { spans_.reserve(count); }
   // Keeps the first `count` entries (0 <= count <= Count()).
   void Truncate(int32_t count) { spans_.resize(static_cast<size_t>(count)); }

@@ -237,12 +237,84 @@ TEST(StringList, SortMatchesTheQuicksortOverTextComparisons) {
   SetCollationLocale("");
 }
 
+// Keys far beyond their first 16 bytes: many tails in several chunks of the store, and
+// tails larger than a chunk, among texts that agree on long prefixes.
+TEST(StringList, SortOfLongKeysMatchesTheQuicksortOverTextComparisons) {
+  SetCollationLocale("de");
+  std::mt19937 random(11);
+  const Text prefix(60, u'w');
+  const Text giant(70000, u'g');
+  std::vector<Text> texts;
+  for (int k = 0; k < 3000; ++k) {
+    Text t = prefix;
+    for (int c = 0; c < 1 + static_cast<int>(random() % 3); ++c) {
+      t += static_cast<char16_t>(u'a' + random() % 3);
+    }
+    if (random() % 3 == 0) t = UpperCase(t);
+    texts.push_back(t);
+  }
+  for (const char16_t* end : {u"b", u"a", u"\u00E4", u"A", u"a"}) texts.push_back(giant + end);
+  std::shuffle(texts.begin(), texts.end(), random);
+  StringList list;
+  for (const Text& t : texts) list.Add(t);
+  list.Sort();
+  EXPECT_TRUE(SortedByComparingTexts(texts) == Entries(list));
+  SetCollationLocale("");
+}
+
 // Sets the thread count for one scope.
 class ThreadCountScope {
  public:
   explicit ThreadCountScope(int count) { SetThreadCountForTesting(count); }
   ~ThreadCountScope() { SetThreadCountForTesting(0); }
 };
+
+// Packing keeps the entries and their order, lays them out one after the other, and a
+// stop raised by the hook leaves the list as it was.
+TEST(StringList, PackLaysTheEntriesOutInOrder) {
+  struct Stop {};
+  StringList list;
+  std::vector<Text> expected;
+  for (int k = 0; k < 200000; ++k) {
+    Text t;
+    if (k % 7 != 0) {
+      t = u"w";
+      t += IntToText(k);
+      if (k % 5 == 0) t += u"\U0001D400";
+    }
+    list.Add(t);
+    expected.push_back(t);
+  }
+  // Entries that are parts of others, in an order unlike the storage's.
+  for (int32_t k = list.Count() - 1; k > 0; k -= 3) {
+    const TextView part = list.Get(k).substr(0, list.Get(k).size() / 2);
+    list.Put(k, part);
+    expected[static_cast<size_t>(k)] = Text(part);
+  }
+  std::reverse(expected.begin(), expected.end());
+  StringList reversed;
+  for (int32_t k = list.Count() - 1; k >= 0; --k) reversed.Add(list.Get(k));
+  for (const int threads : {1, 3}) {
+    ThreadCountScope scope(threads);
+    StringList copy;
+    copy.AppendAll(reversed);
+    int calls = 0;
+    EXPECT_THROW(copy.Pack([&] {
+      if (++calls == 2) throw Stop();
+    }),
+                 Stop);
+    ASSERT_TRUE(expected == Entries(copy)) << threads << " threads, stopped";
+    copy.Pack();
+    ASSERT_TRUE(expected == Entries(copy)) << threads << " threads";
+    size_t units = 0;
+    for (int32_t k = 0; k < copy.Count(); ++k) {
+      if (copy.Get(k).empty()) continue;
+      ASSERT_EQ(copy.Storage().data() + units, copy.Get(k).data()) << "entry " << k;
+      units += copy.Get(k).size();
+    }
+    EXPECT_EQ(units, copy.Storage().size()) << threads << " threads";
+  }
+}
 
 // Labelled values with few distinct keys: the labels show where every tie ends up.
 TEST(QuickSort, SeveralThreadsLeaveExactlyTheOneThreadOrder) {
