@@ -432,16 +432,15 @@ TEST(FailureTable, IllFormedUtf8AtTheVeryEndFailsTheLoad) {
   EXPECT_EQ(kBom + "Rabe \t Reba\r\n\r\nAnalysiert: 2 | Gefunden: 1\r\n", dir.Read("w.out"));
 }
 
-// Words of 20 letters with one vowel: every line is a candidate, none pairs, and the
-// search needs clearly more memory than the load (it holds the lines and the sorted
-// candidates at once).
-std::string ManyWords(int count, unsigned seed) {
+// Words of 20 letters with one vowel: every line is a candidate and none pairs.
+std::string ManyWords(int count, unsigned seed, int consonants = 18, const char* end = "ox") {
   static const char kConsonants[] = "bcdfghklmnprstvwz";
   std::mt19937 random(seed);
   std::string text;
   for (int k = 0; k < count; ++k) {
-    for (int j = 0; j < 18; ++j) text += kConsonants[random() % (sizeof kConsonants - 1)];
-    text += "ox\n";
+    for (int j = 0; j < consonants; ++j) text += kConsonants[random() % (sizeof kConsonants - 1)];
+    text += end;
+    text += '\n';
   }
   return text;
 }
@@ -482,7 +481,7 @@ LimitedRun RunWithLimit(const TempDir& dir, uint64_t mebibytes) {
     run.outcome = Outcome::SearchFailed;
   } else if (transcript.find(SaveFailed("w.out")) != std::string::npos) {
     run.outcome = Outcome::SaveFailed;
-  } else if (transcript.find("Analysiert: 150.000 | Gefunden: 0") != std::string::npos) {
+  } else if (transcript.find("Analysiert: 1.500.000 | Gefunden: 0") != std::string::npos) {
     run.outcome = Outcome::Completed;
   }
   return run;
@@ -506,7 +505,9 @@ TEST(FailureTable, AddressSpaceLimitFailsTheLoadOrTheSearch) {
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
   }
   TempDir dir;
-  dir.Write("w.txt", ManyWords(150000, 7));
+  // Words of three letters: the search's arrays per candidate (its sort entries, the
+  // sorted table, the index) then clearly outweigh what the load holds per line.
+  dir.Write("w.txt", ManyWords(1500000, 7, 2, "o"));
   ASSERT_EQ(Outcome::Completed, RunWithLimit(dir, 1024).outcome);
   const uint64_t load_passes = SmallestLimitReaching(dir, Outcome::SearchFailed, 16, 1024);
   const uint64_t run_passes = SmallestLimitReaching(dir, Outcome::Completed, load_passes, 1024);
