@@ -298,9 +298,10 @@ TEST(StringList, PackLaysTheEntriesOutInOrder) {
     ThreadCountScope scope(threads);
     StringList copy;
     copy.AppendAll(reversed);
+    // The first call: on several threads the calling thread may do a single piece.
     int calls = 0;
     EXPECT_THROW(copy.Pack([&] {
-      if (++calls == 2) throw Stop();
+      if (++calls == 1) throw Stop();
     }),
                  Stop);
     ASSERT_TRUE(expected == Entries(copy)) << threads << " threads, stopped";
