@@ -471,8 +471,13 @@ struct LimitedRun {
 LimitedRun RunWithLimit(const TempDir& dir, uint64_t mebibytes) {
   LimitedRun run;
   ::unlink(dir.File("w.out").c_str());
-  run.result = e2e::Run(
-      {.args = {"w.txt", "w.out"}, .cwd = dir.path(), .address_space_limit = mebibytes << 20});
+  // One malloc arena: a thread's own arena reserves 64 MiB of address space when it can,
+  // so that with more room more arenas come and a run could fail at a limit above one
+  // where it passed. With one, the outcome grows with the limit.
+  run.result = e2e::Run({.args = {"w.txt", "w.out"},
+                         .cwd = dir.path(),
+                         .env = {"LC_ALL=C.UTF-8", "MALLOC_ARENA_MAX=1"},
+                         .address_space_limit = mebibytes << 20});
   const std::string transcript = AfterBanner(run.result.out);
   if (transcript == LoadFailed("w.txt", "w.out")) {
     run.outcome = Outcome::LoadFailed;
