@@ -45,6 +45,17 @@ program_pid() {
   done
 }
 
+# Escape typed while the program is held, so that the key lands before the search ends
+# however fast this machine searches; the program stops at its next poll.
+escape_while_held() {
+  local pid
+  pid="$(program_pid)"
+  [[ -n "$pid" ]] && kill -STOP "$pid"
+  tmux -L "$socket" send-keys -t 0 Escape
+  sleep 0.5
+  [[ -n "$pid" ]] && kill -CONT "$pid"
+}
+
 # A run to its end: 100000 words of one vowel (no lookups), 100 progress updates. The
 # line ends as "Suche Wörter...OK.": the cursor went back to the remembered cell for every
 # figure and the rest of the line was cleared, or remnants of the figures would show.
@@ -111,11 +122,7 @@ printf 'alte Ergebnisse\r\n' >"$work/e.out"
 tmux -L "$socket" new-session -d -x 100 -y 30 \
   "cd '$work' && wine cmd /c '$exe_dos /A - e.out <w.txt'; echo EXIT=\$?; sleep 600"
 check "stdin: the search line shows" "wait_for '^Suche Wörter\.\.\.' 60 0.05"
-pid="$(program_pid)"
-[[ -n "$pid" ]] && kill -STOP "$pid"
-tmux -L "$socket" send-keys -t 0 Escape
-sleep 0.5
-[[ -n "$pid" ]] && kill -CONT "$pid"
+escape_while_held
 check "stdin: Escape ends the run" "wait_for '^EXIT=' 60"
 check "stdin: the search line ends with Abbruch." \
   "grep -Eq '^Suche Wörter\.\.\.Abbruch\. *$' <<<\"\$screen\""
@@ -146,11 +153,7 @@ tmux -L "$socket" new-session -d -x 24 -y 12 \
   "cd '$work' && wine cmd /c '$exe_dos w.txt narrow.out & echo 0123456789abcdefghijklmnopqrstuvwxyz';
    echo EXIT=\$?; sleep 600"
 check "narrow escape: the search line shows" "wait_for '^Suche Wörter\.\.\.' 60 0.05"
-pid="$(program_pid)"
-[[ -n "$pid" ]] && kill -STOP "$pid"
-tmux -L "$socket" send-keys -t 0 Escape
-sleep 0.5
-[[ -n "$pid" ]] && kill -CONT "$pid"
+escape_while_held
 check "narrow escape: the run ends" "wait_for '^EXIT=' 60"
 check "narrow escape: the search line ends with Abbruch." \
   "grep -Eq '^Suche Wörter\.\.\.Abbruch\. *$' <<<\"\$screen\""

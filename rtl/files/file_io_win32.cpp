@@ -129,12 +129,6 @@ bool WriteAll(HANDLE handle, std::string_view bytes) {
   return true;
 }
 
-namespace {
-
-bool IsHighHalf(char16_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
-
-}  // namespace
-
 bool WriteConsoleText(HANDLE console, TextView text) {
   // Large writes are refused by some consoles for lack of buffer memory: 8192 code units
   // at a time.
@@ -142,7 +136,7 @@ bool WriteConsoleText(HANDLE console, TextView text) {
   size_t done = 0;
   while (done < text.size()) {
     size_t chunk = std::min(kPiece, text.size() - done);
-    if (done + chunk < text.size() && chunk > 1 && IsHighHalf(text[done + chunk - 1])) --chunk;
+    if (done + chunk < text.size() && chunk > 1 && IsHighSurrogate(text[done + chunk - 1])) --chunk;
     DWORD n = 0;
     if (!WriteConsoleW(console, text.data() + done, static_cast<DWORD>(chunk), &n, nullptr)) {
       return false;

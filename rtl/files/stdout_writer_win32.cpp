@@ -55,7 +55,7 @@ IoFailure WriteStdoutTarget(const char* data, size_t size) {
   g_cut_off.clear();
   Text text = DecodeUtf16(bytes, false);  // an odd last byte is left out
   if (bytes.size() % 2 != 0) g_cut_off = bytes.substr(bytes.size() - 1);
-  if (!text.empty() && text.back() >= 0xD800 && text.back() < 0xDC00) {
+  if (!text.empty() && IsHighSurrogate(text.back())) {
     g_cut_off.insert(0, bytes.substr(text.size() * 2 - 2, 2));
     text.pop_back();
   }

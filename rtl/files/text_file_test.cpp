@@ -183,7 +183,8 @@ TEST(TextFile, TheHookRunsBetweenThePiecesOfEachStep) {
       {"packing copy", "UTF-8",
        [&](const std::function<void()>& hook) {
          StringList copy;
-         copy.AppendAll(many, hook);
+         copy.AppendAll(many);
+         copy.Pack(hook);
        },
        4},
   };

@@ -52,10 +52,9 @@ int32_t CountLoneSurrogates(TextView text) {
   int32_t lone = 0;
   for (size_t k = 0; k < text.size(); ++k) {
     const char16_t c = text[k];
-    if (c >= 0xD800 && c <= 0xDBFF && k + 1 < text.size() && text[k + 1] >= 0xDC00 &&
-        text[k + 1] <= 0xDFFF) {
+    if (IsHighSurrogate(c) && k + 1 < text.size() && IsLowSurrogate(text[k + 1])) {
       ++k;  // a pair: one character
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
+    } else if (IsSurrogate(c)) {
       ++lone;
     }
   }

@@ -57,9 +57,6 @@ UConverter* Converter() {
   return state.converter.get();
 }
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 // A lone low surrogate U+DC80..U+DCFF that stands for a byte the code page could not
 // decode (DecodeFileName); the second half of a pair is a character's, never a byte.
 bool IsEscapedByte(TextView text, size_t k) {

@@ -39,7 +39,7 @@ void StringList::Clear() {
   BulkVector<Span>().swap(spans_);
 }
 
-void StringList::AppendAll(const StringList& other, const std::function<void()>& on_main_thread) {
+void StringList::AppendAll(const StringList& other) {
   if (&other == this) {
     const size_t count = spans_.size();
     spans_.reserve(2 * count);
@@ -48,10 +48,6 @@ void StringList::AppendAll(const StringList& other, const std::function<void()>&
   }
   size_t length = 0;
   for (const Span& s : other.spans_) length += s.length;
-  if (spans_.empty() && storage_.empty()) {
-    CopyAllFrom(other, length, on_main_thread);
-    return;
-  }
   storage_.reserve(storage_.size() + length);
   spans_.reserve(spans_.size() + other.spans_.size());
   // The other list's entries may lie anywhere in its storage (after a sort, for example):
@@ -61,38 +57,6 @@ void StringList::AppendAll(const StringList& other, const std::function<void()>&
     if (k + kAhead < other.Count()) PrefetchForRead(other.Get(k + kAhead).data());
     Add(other.Get(k));
   }
-}
-
-void StringList::CopyAllFrom(const StringList& other, size_t length,
-                             const std::function<void()>& on_main_thread) {
-  // The same layout as adding the entries one by one: each after the one before, the
-  // empty ones at {0, 0}. The threads copy blocks of entries into their places.
-  if (length > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
-  BulkVector<Span> spans(other.spans_.size());
-  uint32_t offset = 0;
-  for (size_t k = 0; k < spans.size(); ++k) {
-    const uint32_t n = other.spans_[k].length;
-    spans[k] = n == 0 ? Span{0, 0} : Span{offset, n};
-    offset += n;
-  }
-  storage_.resize(length);
-  RunPiecewise(
-      spans.size(), PieceCut{kCopyBlock},
-      [&](const Piece& piece) {
-        constexpr size_t kAhead = 8;
-        for (size_t k = piece.begin; k < piece.end; ++k) {
-          if (k + kAhead < piece.end) {
-            PrefetchForRead(other.Get(static_cast<int32_t>(k + kAhead)).data());
-          }
-          const Span& s = spans[k];
-          if (s.length > 0) {
-            std::memcpy(storage_.data() + s.offset, other.Get(static_cast<int32_t>(k)).data(),
-                        s.length * sizeof(char16_t));
-          }
-        }
-      },
-      [](const Piece&) {}, on_main_thread);
-  spans_.swap(spans);
 }
 
 void StringList::Pack(const std::function<void()>& on_main_thread) {

@@ -29,10 +29,8 @@ class StringList {
   int32_t Count() const { return static_cast<int32_t>(spans_.size()); }
   // Removes the entries and their storage; the remembered encoding stays.
   void Clear();
-  // Appends copies of the entries of `other` (or of its own entries again). Into an empty
-  // list the copy is made in blocks on the threads, `on_main_thread` called between the
-  // calling thread's blocks as for Sort.
-  void AppendAll(const StringList& other, const std::function<void()>& on_main_thread = nullptr);
+  // Appends copies of the entries of `other` (or of its own entries again).
+  void AppendAll(const StringList& other);
   // Lays the entries out one after the other in their order in a storage of their own
   // and frees the old one: later passes over the list then read memory in order. The copy
   // is made in blocks on the threads, `on_main_thread` called between the calling
@@ -76,9 +74,6 @@ class StringList {
  private:
   // Entries per block of the work that the threads share.
   static constexpr size_t kCopyBlock = size_t{1} << 16;
-  // AppendAll into an empty list of the `length` units of `other`'s entries.
-  void CopyAllFrom(const StringList& other, size_t length,
-                   const std::function<void()>& on_main_thread);
   // The span of `text` in the storage, appending it there unless it already lies inside.
   // Raises std::bad_alloc when the storage would pass 2^32 code units.
   Span Place(TextView text);

@@ -11,6 +11,12 @@ namespace rtl {
 using Text = std::u16string;
 using TextView = std::u16string_view;
 
+// The halves of a surrogate pair: a high one (U+D800..U+DBFF) followed by a low one
+// (U+DC00..U+DFFF) is one character beyond U+FFFF; either alone is a lone surrogate.
+constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+constexpr bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
 // Removes every leading and trailing code unit <= U+0020; U+00A0 and the like stay.
 Text Trim(TextView s);
 

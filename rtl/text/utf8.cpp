@@ -180,11 +180,10 @@ std::string EncodeUtf8(TextView text) {
   out.reserve(text.size() + text.size() / 2);
   for (size_t k = 0; k < text.size(); ++k) {
     uint32_t cp = text[k];
-    if (cp >= 0xD800 && cp <= 0xDBFF && k + 1 < text.size() && text[k + 1] >= 0xDC00 &&
-        text[k + 1] <= 0xDFFF) {
+    if (IsHighSurrogate(text[k]) && k + 1 < text.size() && IsLowSurrogate(text[k + 1])) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (text[k + 1] - 0xDC00);
       ++k;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+    } else if (IsSurrogate(text[k])) {
       cp = 0xFFFD;
     }
     if (cp < 0x80) {
@@ -230,7 +229,7 @@ std::string EncodeUtf8Escaped(TextView text) {
   size_t start = 0;
   for (size_t k = 0; k < text.size(); ++k) {
     const char16_t c = text[k];
-    const bool paired = k > 0 && text[k - 1] >= 0xD800 && text[k - 1] <= 0xDBFF;
+    const bool paired = k > 0 && IsHighSurrogate(text[k - 1]);
     if (c >= 0xDC80 && c <= 0xDCFF && !paired) {
       out += EncodeUtf8(text.substr(start, k - start));
       out.push_back(static_cast<char>(c - 0xDC00));
