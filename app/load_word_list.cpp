@@ -159,6 +159,10 @@ void WarnAboutList(const rtl::LoadNotes& notes, const Text& file_name, int32_t w
 
 }  // namespace
 
+// The list is kept one byte per character while its characters allow: half the memory
+// of UTF-16 through the load and the search's preparation.
+constexpr bool kCompact = true;
+
 std::optional<LoadedList> LoadInputFile(const Text& input_file_name, AbortKey& abort_key) {
   qv::WriteText(Format(u"Lade Indatei \"%s\"...", {input_file_name}));
   LoadedList loaded;
@@ -170,10 +174,10 @@ std::optional<LoadedList> LoadInputFile(const Text& input_file_name, AbortKey& a
     if (input_file_name == kStandardStreamName) {
       // A list typed on the terminal is read in lines with echo and ends with Ctrl+D.
       const qv::LineInput line_input;
-      loaded.notes = rtl::LoadStringListFromStandardInput(loaded.words);
+      loaded.notes = rtl::LoadStringListFromStandardInput(loaded.words, kCompact);
     } else {
-      loaded.notes =
-          rtl::LoadStringList(loaded.words, input_file_name, &loaded.file, look_for_escape);
+      loaded.notes = rtl::LoadStringList(loaded.words, input_file_name, &loaded.file,
+                                         look_for_escape, kCompact);
     }
   } catch (const Stopped&) {
     // The line closes as it would have; the search line reports the abort.

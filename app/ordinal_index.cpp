@@ -18,7 +18,8 @@ using rtl::TextView;
 class UnitCodes {
  public:
   // `on_main_thread` as for the index, between pieces of the look at the units.
-  UnitCodes(TextView units, const std::function<void()>& on_main_thread) : codes_(65536, 0) {
+  template <class View>
+  UnitCodes(View units, const std::function<void()>& on_main_thread) : codes_(65536, 0) {
     // The threads look at pieces of the units, each thread with a table of its own.
     constexpr size_t kPiece = size_t{1} << 20;
     std::vector<std::vector<uint8_t>> seen_by(static_cast<size_t>(rtl::ThreadCount()));
@@ -27,7 +28,7 @@ class UnitCodes {
         [&](const rtl::Piece& piece) {
           std::vector<uint8_t>& table = seen_by[static_cast<size_t>(piece.thread)];
           if (table.empty()) table.assign(65536, 0);
-          for (const char16_t c : units.substr(piece.begin, piece.Size())) table[c] = 1;
+          for (const auto c : units.substr(piece.begin, piece.Size())) table[c] = 1;
         },
         [](const rtl::Piece&) {}, on_main_thread);
     std::vector<uint8_t> seen(65536, 0);
@@ -49,7 +50,8 @@ class UnitCodes {
   uint16_t Code(char16_t c) const { return codes_[c]; }
 
   // The units from `depth` on, as many as fit, in ordinal order.
-  uint64_t Key(TextView text, size_t depth) const {
+  template <class View>
+  uint64_t Key(View text, size_t depth) const {
     if (depth >= text.size()) return 0;
     const size_t units = std::min<size_t>(units_per_key_, text.size() - depth);
     uint64_t key = 0;
@@ -81,9 +83,18 @@ constexpr auto kPlainUnits = [] {
   return plain;
 }();
 
+// Calls `read` with the entry at `position` as the list holds it: a TextView, or a
+// Latin1View of a compact list.
+template <class Read>
+auto ReadEntry(const rtl::StringList& list, uint32_t position, Read&& read) {
+  const auto index = static_cast<int32_t>(position);
+  return list.IsCompact() ? read(list.GetCompact(index)) : read(list.Get(index));
+}
+
 // ASCII letters and digits only.
-bool IsPlain(TextView text) {
-  for (const char16_t c : text) {
+template <class View>
+bool IsPlain(View text) {
+  for (const auto c : text) {
     if (c >= 128 || !kPlainUnits[c]) return false;
   }
   return true;
@@ -138,9 +149,10 @@ void SortByKey(Item* begin, Item* end, bool on_all_threads,
 
 // Over the unit numbers, which fold a-z to A-Z; 0 when a unit does not occur in the list
 // (no entry can then be equal).
-uint64_t Hash(const UnitCodes& codes, TextView text) {
+template <class View>
+uint64_t Hash(const UnitCodes& codes, View text) {
   uint64_t h = 0xCBF29CE484222325ULL;
-  for (const char16_t c : text) {
+  for (const auto c : text) {
     const uint16_t code = codes.Code(c);
     if (code == 0) return 0;
     h = (h ^ code) * 0x100000001B3ULL;
@@ -149,6 +161,20 @@ uint64_t Hash(const UnitCodes& codes, TextView text) {
   h *= 0xBF58476D1CE4E5B9ULL;
   h ^= h >> 32;
   return h | 1;
+}
+
+// Equal by the ordinal comparison: the same length, and each unit the same with ASCII a-z
+// folded to A-Z.
+template <class View>
+bool OrdinalEqual(View entry, TextView text) {
+  if (entry.size() != text.size()) return false;
+  const auto fold = [](char16_t c) {
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c;
+  };
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (fold(entry[k]) != fold(text[k])) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -165,7 +191,8 @@ OrdinalIndex::OrdinalIndex(const rtl::StringList& list,
   // Sorted by the first units; only groups that agree so far and go on are sorted again
   // by the next ones, so each text is read a few times, not once per comparison. The
   // storage holds every unit of the entries (and maybe more, which only costs code space).
-  codes_ = std::make_unique<UnitCodes>(list.Storage(), on_main_thread_);
+  codes_ = list.IsCompact() ? std::make_unique<UnitCodes>(list.CompactStorage(), on_main_thread_)
+                            : std::make_unique<UnitCodes>(list.Storage(), on_main_thread_);
   rtl::BulkVector<uint64_t> second;
   between_steps();
   Items items = FirstKeys(findable, second);
@@ -193,12 +220,15 @@ OrdinalIndex::Items OrdinalIndex::FirstKeys(const std::function<bool(TextView)>&
   rtl::RunPiecewise(
       count, rtl::PieceCut{8192},
       [&](const rtl::Piece& piece) {
+        rtl::Text scratch;
         for (auto p = static_cast<uint32_t>(piece.begin); p < piece.end; ++p) {
-          const TextView text = list_.Get(static_cast<int32_t>(p));
-          items[p] = Item{codes.Key(text, 0), p};
-          second[p] = codes.Key(text, second_depth);
-          plain[p] = IsPlain(text) ? 1 : 0;
-          found[p] = !findable || findable(text) ? 1 : 0;
+          ReadEntry(list_, p, [&](auto text) {
+            items[p] = Item{codes.Key(text, 0), p};
+            second[p] = codes.Key(text, second_depth);
+            plain[p] = IsPlain(text) ? 1 : 0;
+            return 0;
+          });
+          found[p] = !findable || findable(list_.Get(static_cast<int32_t>(p), scratch)) ? 1 : 0;
         }
       },
       [](const rtl::Piece&) {}, on_main_thread_);
@@ -296,8 +326,8 @@ void OrdinalIndex::RankGroups(Items& items, rtl::BulkVector<uint64_t>& second) {
             for (uint32_t k = r.begin; k < r.end; ++k) items[k].SetKey(second[items[k].position]);
           } else {
             for (uint32_t k = r.begin; k < r.end; ++k) {
-              items[k].SetKey(
-                  codes.Key(list_.Get(static_cast<int32_t>(items[k].position)), r.depth));
+              items[k].SetKey(ReadEntry(list_, items[k].position,
+                                        [&](auto text) { return codes.Key(text, r.depth); }));
             }
           }
           SortByKey(items.data() + r.begin, items.data() + r.end, false);
@@ -343,7 +373,8 @@ void OrdinalIndex::BuildRankTable() {
       count, rtl::PieceCut{size_t{1} << 16},
       [&](const rtl::Piece& piece) {
         for (auto p = static_cast<uint32_t>(piece.begin); p < piece.end; ++p) {
-          hash_of[p] = found_[p] ? Hash(*codes_, list_.Get(static_cast<int32_t>(p))) : 0;
+          hash_of[p] =
+              found_[p] ? ReadEntry(list_, p, [&](auto text) { return Hash(*codes_, text); }) : 0;
         }
       },
       [](const rtl::Piece&) {}, on_main_thread_);
@@ -372,8 +403,8 @@ int32_t OrdinalIndex::RankOf(TextView text) const {
   for (uint64_t s = h & mask_;; s = (s + 1) & mask_) {
     const Slot& slot = slots_[s];
     if (slot.position == 0) return -1;
-    if (slot.hash == check &&
-        rtl::OrdinalCompare(list_.Get(static_cast<int32_t>(slot.position - 1)), text) == 0) {
+    if (slot.hash == check && ReadEntry(list_, slot.position - 1,
+                                        [text](auto entry) { return OrdinalEqual(entry, text); })) {
       return slot.rank;
     }
   }

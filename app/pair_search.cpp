@@ -29,7 +29,8 @@ constexpr int32_t kCompactionIndex = 100000;
 // Lines taken between two calls of the progress's Preparing, a block of the extraction.
 constexpr int32_t kPreparingPeriod = 1 << 16;
 
-bool IsSeparator(char16_t c) {
+template <class Unit>
+bool IsSeparator(Unit c) {
   return c <= u'_' && (c == u'\t' || c == u' ' || c == u'-' || c == u'_');
 }
 
@@ -74,7 +75,10 @@ bool IsExcludedPair(char16_t cur, char16_t next) {
 
 }  // namespace
 
-bool ExtractCandidate(TextView line, TextView& word) {
+namespace {
+
+template <class View>
+bool ExtractWord(View line, View& word) {
   size_t begin = 0;
   size_t end = line.size();
   while (begin < end && line[begin] <= u' ') ++begin;
@@ -91,6 +95,14 @@ bool ExtractCandidate(TextView line, TextView& word) {
   if (k != end) return false;
   word = line.substr(start, stop - start);
   return true;
+}
+
+}  // namespace
+
+bool ExtractCandidate(TextView line, TextView& word) { return ExtractWord(line, word); }
+
+bool ExtractCandidate(rtl::Latin1View line, rtl::Latin1View& word) {
+  return ExtractWord(line, word);
 }
 
 bool HasTwoVowels(TextView word) {
@@ -283,17 +295,22 @@ void ExtractCandidates(rtl::StringList& candidates, const std::function<void()>&
         const auto first = static_cast<int32_t>(piece.begin);
         const auto last = static_cast<int32_t>(piece.end);
         int32_t next = first;
-        TextView word;
-        for (int32_t k = first; k < last; ++k) {
-          if (ExtractCandidate(candidates.Get(k), word)) candidates.Put(next++, word);
+        if (candidates.IsCompact()) {
+          rtl::Latin1View word;
+          for (int32_t k = first; k < last; ++k) {
+            if (ExtractCandidate(candidates.GetCompact(k), word)) candidates.Put(next++, word);
+          }
+        } else {
+          TextView word;
+          for (int32_t k = first; k < last; ++k) {
+            if (ExtractCandidate(candidates.Get(k), word)) candidates.Put(next++, word);
+          }
         }
         return next - first;
       },
       [&](const rtl::Piece& piece, int32_t kept) {
         const auto first = static_cast<int32_t>(piece.begin);
-        if (first != count) {
-          for (int32_t k = 0; k < kept; ++k) candidates.Put(count + k, candidates.Get(first + k));
-        }
+        if (first != count) candidates.MoveEntries(first, count, kept);
         count += kept;
       },
       preparing);
@@ -326,6 +343,8 @@ bool SearchSortedCandidates(const rtl::StringList& candidates, rtl::StringList& 
   int32_t shown = -1;  // the processed count of the last figure
   VowelPositions positions;
   Text swapped;
+  Text current_scratch;  // the entries of a compact list, widened
+  Text partner_scratch;
   while (loop.Index() < loop.Count()) {
     const int32_t i = loop.Index();
     if (i % kPollPeriod == 0 && progress.AbortPoll()) return false;
@@ -343,7 +362,7 @@ bool SearchSortedCandidates(const rtl::StringList& candidates, rtl::StringList& 
       loop.Next();
       continue;
     }
-    const TextView current = candidates.Get(position);
+    const TextView current = candidates.Get(position, current_scratch);
     if (!ordinal.Findable(position) || !AnalyseVowels(current, positions)) {
       // The complete search leaves a word that does not qualify for a later word to
       // take as partner: it may be the swapped form of one (bleus for blues).
@@ -378,7 +397,8 @@ bool SearchSortedCandidates(const rtl::StringList& candidates, rtl::StringList& 
       if (results.Insert(line)) {
         word_list.Add(line);
         if (request.plain_lines) {
-          request.plain_lines->Add(Text(current) + u'\t' + Text(candidates.Get(partner)));
+          request.plain_lines->Add(Text(current) + u'\t' +
+                                   Text(candidates.Get(partner, partner_scratch)));
         }
       }
       // Each candidate counts once: a partner the loop has passed already was counted.

@@ -11,6 +11,7 @@ namespace lautdreher {
 // The one word of a trimmed line of at least 3 code units, or false. Words are separated
 // by TAB, space, hyphen-minus and underscore. `word` becomes a part of `line`.
 bool ExtractCandidate(rtl::TextView line, rtl::TextView& word);
+bool ExtractCandidate(rtl::Latin1View line, rtl::Latin1View& word);
 
 // 0-based positions of the two vowels of an accepted word.
 struct VowelPositions {

@@ -314,10 +314,33 @@ struct Outcome {
   rtl::TextEncoding encoding = rtl::TextEncoding::None;
 };
 
-Outcome RunSearch(const SearchFunction& search, const std::vector<Text>& input, int abort_at = -1) {
+// True when every character of the lines lies below U+0100, as a compact list needs.
+bool AllLatin1(const std::vector<Text>& lines) {
+  return std::all_of(lines.begin(), lines.end(), [](const Text& line) {
+    return std::all_of(line.begin(), line.end(), [](char16_t c) { return c < 0x100; });
+  });
+}
+
+// `compact`: the lines go into a list kept one byte per character, as a loaded Latin-1
+// list is (AllLatin1 must hold).
+Outcome RunSearch(const SearchFunction& search, const std::vector<Text>& input, int abort_at = -1,
+                  bool compact = false) {
   rtl::StringList list;
+  if (compact) {
+    rtl::Latin1Buffer storage;
+    rtl::BulkVector<rtl::StringList::Span> spans;
+    for (const Text& line : input) {
+      spans.push_back(line.empty() ? rtl::StringList::Span{0, 0}
+                                   : rtl::StringList::Span{static_cast<uint32_t>(storage.size()),
+                                                           static_cast<uint32_t>(line.size())});
+      storage.insert(storage.end(), line.begin(), line.end());
+    }
+    list.AdoptStorage(std::move(storage));
+    list.AddSpans(spans);
+  } else {
+    for (const Text& line : input) list.Add(line);
+  }
   list.SetEncoding(rtl::TextEncoding::Utf16LE);
-  for (const Text& line : input) list.Add(line);
   TracingProgress progress(abort_at);
   Outcome out;
   out.completed = search(list, out.analysed, progress);
@@ -383,6 +406,18 @@ void ExpectSameOutcome(const std::vector<Text>& input, const std::string& what, 
       << what << "\nreference " << Show(reference.lines) << "\nfast      " << Show(fast.lines);
   ASSERT_EQ(reference.events, fast.events) << what;
   ASSERT_EQ(rtl::TextEncoding::Utf16LE, fast.encoding) << what;
+  // The same lines in a compact list: a unit above U+00FF becomes U+00FF first.
+  std::vector<Text> latin1 = input;
+  for (Text& line : latin1) {
+    for (char16_t& c : line) c = std::min<char16_t>(c, 0xFF);
+  }
+  ThreadCountScope three(3);
+  const Outcome wide = AllLatin1(input) ? several : RunSearch(Fast(mode), latin1, abort_at);
+  const Outcome compact = RunSearch(Fast(mode), latin1, abort_at, true);
+  ASSERT_EQ(wide.completed, compact.completed) << what << " (compact)";
+  ASSERT_EQ(wide.analysed, compact.analysed) << what << " (compact)";
+  ASSERT_EQ(wide.lines, compact.lines) << what << " (compact)";
+  ASSERT_EQ(wide.events, compact.events) << what << " (compact)";
 }
 
 class CollationLocale {

@@ -79,32 +79,39 @@ struct Loaded {
   }
 };
 
-Loaded LoadInPieces(std::string_view bytes, size_t piece_size) {
+Loaded LoadInPieces(std::string_view bytes, size_t piece_size, bool compact = false) {
   Loaded loaded;
   rtl::StringList list;
   try {
-    loaded.notes = rtl::LoadStringListFromBytes(list, bytes, rtl::LoadPieces{nullptr, piece_size});
+    loaded.notes =
+        rtl::LoadStringListFromBytes(list, bytes, rtl::LoadPieces{nullptr, piece_size, compact});
   } catch (const rtl::EEncodingError&) {
     loaded.refused = true;
     return loaded;
   }
   loaded.encoding = list.Encoding();
-  for (int32_t k = 0; k < list.Count(); ++k) loaded.lines.emplace_back(list.Get(k));
+  Text scratch;
+  for (int32_t k = 0; k < list.Count(); ++k) loaded.lines.emplace_back(list.Get(k, scratch));
   return loaded;
 }
 
 // The load in tiny pieces (the cuts then fall inside sequences, pairs and CR LF if the
-// boundaries are wrong) gives what it gives whole, under UTF-8 and a single-byte code page.
+// boundaries are wrong) gives what it gives whole, under UTF-8 and a single-byte code page,
+// and so does the compact load (one byte per character where the list allows it).
 void CheckPiecewiseLoad(std::string_view bytes) {
   for (const char* codeset : {"UTF-8", "ISO-8859-1"}) {
     rtl::SetAnsiCodePage(codeset);
     const Loaded whole = LoadInPieces(bytes, bytes.size() + 1);
     const size_t from_input = bytes.empty() ? 1 : 1 + static_cast<uint8_t>(bytes[0]) % 13;
     for (const size_t piece_size : {size_t{1}, size_t{2}, size_t{3}, from_input}) {
-      FUZZ_CHECK(whole == LoadInPieces(bytes, piece_size), std::string(codeset) + ", pieces of " +
-                                                               std::to_string(piece_size) + ": " +
-                                                               fuzz::Hex(bytes));
+      for (const bool compact : {false, true}) {
+        FUZZ_CHECK(whole == LoadInPieces(bytes, piece_size, compact),
+                   std::string(codeset) + ", pieces of " + std::to_string(piece_size) +
+                       (compact ? ", compact: " : ": ") + fuzz::Hex(bytes));
+      }
     }
+    FUZZ_CHECK(whole == LoadInPieces(bytes, bytes.size() + 1, true),
+               std::string(codeset) + ", compact: " + fuzz::Hex(bytes));
   }
   rtl::SetAnsiCodePage("UTF-8");
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "rtl/files/file_io.h"
@@ -56,7 +57,8 @@ size_t FindUnit(TextView text, char16_t unit) {
   return Text::npos;
 }
 
-int64_t LineOf(TextView text, size_t position) {
+template <class View>
+int64_t LineOf(View text, size_t position) {
   int64_t line = 1;
   for (size_t k = 0; k < position; ++k) {
     if (text[k] == u'\n' || (text[k] == u'\r' && (k + 1 >= position || text[k + 1] != u'\n'))) {
@@ -164,6 +166,140 @@ TextEncoding DecodeToBuffer(std::string_view bytes, UnitBuffer& text, LoadNotes&
   return encoding;
 }
 
+// UTF-8 whose characters all lie below U+0100 (ASCII bytes, and C2 or C3 each followed by
+// one continuation byte) decoded to one byte per character, or nothing when the bytes are
+// anything else. Two passes in pieces: the first checks and counts the two-byte sequences,
+// which says where each piece's characters go, the second decodes. A piece never begins
+// with a continuation byte, so that no sequence is cut.
+std::optional<Latin1Buffer> DecodeLatin1Utf8(std::string_view bytes, const LoadPieces& pieces) {
+  const auto is_continuation = [](char b) {
+    return (static_cast<unsigned char>(b) & 0xC0) == 0x80;
+  };
+  const PieceCut cut{pieces.piece_size, [bytes, is_continuation](size_t at) {
+                       while (at < bytes.size() && is_continuation(bytes[at])) ++at;
+                       return at;
+                     }};
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  struct Look {
+    bool latin1 = true;
+    size_t pairs = 0;
+  };
+  std::vector<size_t> starts;  // where each piece's characters go
+  bool latin1 = true;
+  size_t characters = 0;
+  RunPiecewise(
+      bytes.size(), cut,
+      [&](const Piece& piece) {
+        Look look;
+        size_t k = piece.begin;
+        while (k < piece.end) {
+          uint64_t eight;
+          if (k + 8 <= piece.end) {
+            std::memcpy(&eight, bytes.data() + k, sizeof eight);
+            if ((eight & kHighs) == 0) {
+              k += 8;
+              continue;
+            }
+          }
+          const auto b = static_cast<unsigned char>(bytes[k]);
+          if (b < 0x80) {
+            ++k;
+          } else if ((b == 0xC2 || b == 0xC3) && k + 1 < piece.end &&
+                     is_continuation(bytes[k + 1])) {
+            ++look.pairs;
+            k += 2;
+          } else {
+            look.latin1 = false;
+            break;
+          }
+        }
+        return look;
+      },
+      [&](const Piece& piece, Look look) {
+        latin1 = latin1 && look.latin1;
+        starts.push_back(characters);
+        characters += piece.Size() - look.pairs;
+      },
+      pieces.between_pieces);
+  if (!latin1) return std::nullopt;
+  Latin1Buffer text(characters);
+  RunPiecewise(
+      bytes.size(), cut,
+      [&](const Piece& piece) {
+        char8_t* to = text.data() + starts[static_cast<size_t>(piece.index)];
+        size_t k = piece.begin;
+        while (k < piece.end) {
+          uint64_t eight;
+          if (k + 8 <= piece.end) {
+            std::memcpy(&eight, bytes.data() + k, sizeof eight);
+            if ((eight & kHighs) == 0) {
+              std::memcpy(to, &eight, sizeof eight);
+              to += 8;
+              k += 8;
+              continue;
+            }
+          }
+          const auto b = static_cast<unsigned char>(bytes[k]);
+          if (b < 0x80) {
+            *to++ = static_cast<char8_t>(b);
+            ++k;
+          } else {
+            const auto next = static_cast<unsigned char>(bytes[k + 1]);
+            *to++ = static_cast<char8_t>((b & 0x1F) << 6 | (next & 0x3F));
+            k += 2;
+          }
+        }
+      },
+      [](const Piece&) {}, pieces.between_pieces);
+  return text;
+}
+
+// The first NUL of `text`, or npos; looked for in pieces, as the decoding.
+size_t FindNulInPieces(Latin1View text, const LoadPieces& pieces) {
+  size_t found = Latin1View::npos;
+  RunPiecewise(
+      text.size(), PieceCut{pieces.piece_size},
+      [text](const Piece& piece) {
+        const void* at = std::memchr(text.data() + piece.begin, 0, piece.Size());
+        return at == nullptr ? Latin1View::npos
+                             : static_cast<size_t>(static_cast<const char8_t*>(at) - text.data());
+      },
+      [&found](const Piece&, size_t at) { found = std::min(found, at); }, pieces.between_pieces);
+  return found;
+}
+
+// The compact decoding for DecodeToBuffer's UTF-8 cases (the UTF-8 mark, or no mark under
+// a UTF-8 code page) when every character lies below U+0100: the same characters and the
+// same notes as the decoding into UTF-16, one byte each. False, with nothing decoded,
+// for any other list.
+bool DecodeCompact(std::string_view bytes, Latin1Buffer& text, TextEncoding& encoding,
+                   LoadNotes& notes, const LoadPieces& pieces) {
+  std::string_view rest;
+  if (StartsWith(bytes, kUtf8Mark)) {
+    encoding = TextEncoding::Utf8;
+    rest = bytes.substr(kUtf8Mark.size());
+  } else if (AnsiIsUtf8()) {
+    // Without a mark: the UTF-16 marks are no UTF-8 below U+0100, so they fail the look.
+    encoding = TextEncoding::Ansi;
+    rest = bytes;
+  } else {
+    return false;
+  }
+  std::optional<Latin1Buffer> decoded = DecodeLatin1Utf8(rest, pieces);
+  if (!decoded) return false;
+  // Well-formed: no U+FFFD, so no undecodable line to count.
+  text = std::move(*decoded);
+  if (pieces.between_pieces) pieces.between_pieces();
+  const Latin1View view(text.data(), text.size());
+  const size_t nul = FindNulInPieces(view, pieces);
+  if (nul != Latin1View::npos) {
+    notes.nul_line = LineOf(view, nul);
+    notes.looks_utf16 = encoding == TextEncoding::Ansi && LooksLikeUtf16(bytes);
+    text.resize(nul);
+  }
+  return true;
+}
+
 }  // namespace
 
 FileKind KindByFirstBytes(std::string_view bytes) {
@@ -204,33 +340,36 @@ DecodedText DecodeTextBytes(std::string_view bytes, const LoadPieces& pieces) {
 namespace {
 
 // The lines of text[begin, end) as parts of `text`; the last one needs no line end.
-void AppendLineSpans(TextView text, size_t begin, size_t end, BulkVector<StringList::Span>& spans) {
+template <class Unit>
+void AppendLineSpans(std::basic_string_view<Unit> text, size_t begin, size_t end,
+                     BulkVector<StringList::Span>& spans) {
   const auto span = [](size_t start, size_t length) {
     return length == 0
                ? StringList::Span{0, 0}
                : StringList::Span{static_cast<uint32_t>(start), static_cast<uint32_t>(length)};
   };
-  // Four units are tested at once for one below U+000E, which CR and LF are: most
-  // words are passed without looking at each unit.
-  constexpr uint64_t kLows = 0x0001000100010001ULL;
-  constexpr uint64_t kHighs = 0x8000800080008000ULL;
+  // Eight bytes of units are tested at once for one below U+000E, which CR and LF are:
+  // most words are passed without looking at each unit.
+  constexpr size_t kLanes = sizeof(uint64_t) / sizeof(Unit);
+  constexpr uint64_t kLows = sizeof(Unit) == 1 ? 0x0101010101010101ULL : 0x0001000100010001ULL;
+  constexpr uint64_t kHighs = kLows << (8 * sizeof(Unit) - 1);
   size_t start = begin;
   size_t k = begin;
   while (k < end) {
-    while (k + 4 <= end) {
+    while (k + kLanes <= end) {
       uint64_t units;
       std::memcpy(&units, text.data() + k, sizeof units);
       if (((units - kLows * 0x0E) & ~units & kHighs) != 0) break;
-      k += 4;
+      k += kLanes;
     }
     if (k >= end) break;
-    const char16_t c = text[k];
-    if (c != u'\r' && c != u'\n') {
+    const Unit c = text[k];
+    if (c != Unit{'\r'} && c != Unit{'\n'}) {
       ++k;
       continue;
     }
     spans.push_back(span(start, k - start));
-    k += (c == u'\r' && k + 1 < end && text[k + 1] == u'\n') ? 2 : 1;
+    k += (c == Unit{'\r'} && k + 1 < end && text[k + 1] == Unit{'\n'}) ? 2 : 1;
     start = k;
   }
   if (start < end) spans.push_back(span(start, end - start));
@@ -238,20 +377,21 @@ void AppendLineSpans(TextView text, size_t begin, size_t end, BulkVector<StringL
 
 }  // namespace
 
-void SplitLines(TextView text, StringList& list, const std::function<void()>& between_pieces,
-                size_t piece_size) {
-  // When `text` is the list's storage, the entries refer to it; otherwise the lines are
-  // copied in. A piece ends just after a line feed, so that no line and no CR LF is cut,
-  // and the pieces' lines in order are the lines.
-  const TextView storage = list.Storage();
-  const bool own_storage = text.data() == storage.data() && text.size() == storage.size();
+namespace {
+
+// The lines of `text` as its parts, in pieces of the text. A piece ends just after a line
+// feed, so that no line and no CR LF is cut, and the pieces' lines in order are the lines.
+template <class Unit>
+std::vector<BulkVector<StringList::Span>> LineSpans(std::basic_string_view<Unit> text,
+                                                    const std::function<void()>& between_pieces,
+                                                    size_t piece_size) {
   std::vector<BulkVector<StringList::Span>> spans;
   RunPiecewise(
       text.size(),
       PieceCut{piece_size,
                [text](size_t at) {
-                 const size_t feed = text.find(u'\n', at);
-                 return feed == TextView::npos ? text.size() : feed + 1;
+                 const size_t feed = text.find(Unit{'\n'}, at);
+                 return feed == text.npos ? text.size() : feed + 1;
                }},
       [text](const Piece& piece) {
         BulkVector<StringList::Span> piece_spans;
@@ -263,15 +403,42 @@ void SplitLines(TextView text, StringList& list, const std::function<void()>& be
         spans.push_back(std::move(piece_spans));
       },
       between_pieces);
+  return spans;
+}
+
+// The lines of the list's own storage, compact or not, as its entries.
+void SplitOwnStorage(StringList& list, const std::function<void()>& between_pieces,
+                     size_t piece_size) {
+  std::vector<BulkVector<StringList::Span>> spans =
+      list.IsCompact() ? LineSpans(list.CompactStorage(), between_pieces, piece_size)
+                       : LineSpans(list.Storage(), between_pieces, piece_size);
+  size_t lines = static_cast<size_t>(list.Count());
+  for (const auto& piece : spans) lines += piece.size();
+  list.Reserve(lines);
+  for (auto& piece : spans) {
+    list.AddSpans(piece);
+    BulkVector<StringList::Span>().swap(piece);
+  }
+}
+
+}  // namespace
+
+void SplitLines(TextView text, StringList& list, const std::function<void()>& between_pieces,
+                size_t piece_size) {
+  // When `text` is the list's storage, the entries refer to it; otherwise the lines are
+  // copied in.
+  const TextView storage = list.Storage();
+  if (!list.IsCompact() && text.data() == storage.data() && text.size() == storage.size()) {
+    SplitOwnStorage(list, between_pieces, piece_size);
+    return;
+  }
+  const std::vector<BulkVector<StringList::Span>> spans =
+      LineSpans(text, between_pieces, piece_size);
   size_t lines = static_cast<size_t>(list.Count());
   for (const auto& piece : spans) lines += piece.size();
   list.Reserve(lines);
   for (const auto& piece : spans) {
-    if (own_storage) {
-      list.AddSpans(piece);
-    } else {
-      for (const StringList::Span& s : piece) list.Add(text.substr(s.offset, s.length));
-    }
+    for (const StringList::Span& s : piece) list.Add(text.substr(s.offset, s.length));
   }
 }
 
@@ -281,10 +448,13 @@ namespace {
 Text JoinLines(const StringList& list, TextView line_end) {
   Text text;
   size_t length = 0;
-  for (int32_t k = 0; k < list.Count(); ++k) length += list.Get(k).size() + line_end.size();
+  Text scratch;
+  for (int32_t k = 0; k < list.Count(); ++k) {
+    length += list.Get(k, scratch).size() + line_end.size();
+  }
   text.reserve(length);
   for (int32_t k = 0; k < list.Count(); ++k) {
-    text += list.Get(k);
+    text += list.Get(k, scratch);
     text += line_end;
   }
   return text;
@@ -314,27 +484,48 @@ std::string EncodePlainTextBytes(const StringList& list, int32_t& substituted) {
   return EncodeToolText(JoinLines(list, u"\n"), substituted);
 }
 
-LoadNotes LoadStringListFromBytes(StringList& list, std::string_view bytes,
-                                  const LoadPieces& pieces) {
-  UnitBuffer text;
+namespace {
+
+// LoadStringListFromBytes; `release_bytes`, when given, frees the bytes once they are
+// decoded, before the lines are split.
+LoadNotes LoadDecodedLines(StringList& list, std::string_view bytes, const LoadPieces& pieces,
+                           const std::function<void()>& release_bytes) {
   LoadNotes notes;
   notes.kind = KindByFirstBytes(bytes);
-  const TextEncoding encoding = DecodeToBuffer(bytes, text, notes, pieces);
-  list.SetEncoding(encoding);
+  TextEncoding encoding = TextEncoding::Ansi;
+  Latin1Buffer compact;
   // The lines stay where the decoder put them: the entries refer to parts of the text.
-  list.AdoptStorage(std::move(text));
-  SplitLines(list.Storage(), list, pieces.between_pieces, pieces.piece_size);
+  if (pieces.compact && DecodeCompact(bytes, compact, encoding, notes, pieces)) {
+    list.AdoptStorage(std::move(compact));
+  } else {
+    UnitBuffer text;
+    encoding = DecodeToBuffer(bytes, text, notes, pieces);
+    list.AdoptStorage(std::move(text));
+  }
+  list.SetEncoding(encoding);
+  if (release_bytes) release_bytes();
+  SplitOwnStorage(list, pieces.between_pieces, pieces.piece_size);
   return notes;
 }
 
-LoadNotes LoadStringList(StringList& list, TextView file_name, FileIdentity* identity,
-                         const std::function<void()>& between_pieces) {
-  return LoadStringListFromBytes(list, ReadWholeFile(file_name, identity, between_pieces),
-                                 LoadPieces{between_pieces});
+}  // namespace
+
+LoadNotes LoadStringListFromBytes(StringList& list, std::string_view bytes,
+                                  const LoadPieces& pieces) {
+  return LoadDecodedLines(list, bytes, pieces, nullptr);
 }
 
-LoadNotes LoadStringListFromStandardInput(StringList& list) {
-  return LoadStringListFromBytes(list, ReadStandardInput());
+LoadNotes LoadStringList(StringList& list, TextView file_name, FileIdentity* identity,
+                         const std::function<void()>& between_pieces, bool compact) {
+  std::string bytes = ReadWholeFile(file_name, identity, between_pieces);
+  return LoadDecodedLines(list, bytes, LoadPieces{between_pieces, kDecodePieceBytes, compact},
+                          [&bytes] { std::string().swap(bytes); });
+}
+
+LoadNotes LoadStringListFromStandardInput(StringList& list, bool compact) {
+  std::string bytes = ReadStandardInput();
+  return LoadDecodedLines(list, bytes, LoadPieces{nullptr, kDecodePieceBytes, compact},
+                          [&bytes] { std::string().swap(bytes); });
 }
 
 void SaveStringList(const StringList& list, TextView file_name) {

@@ -49,9 +49,12 @@ struct DecodedText {
 // thread between pieces of the work (what it raises ends the work and passes through);
 // a piece takes `piece_size` bytes or code units at least. The result never depends on
 // the piece size.
+// `compact`: the list may keep its storage one byte per character (StringList::IsCompact)
+// when its characters allow; its entries are the same either way.
 struct LoadPieces {
   std::function<void()> between_pieces;
   size_t piece_size = size_t{1} << 20;
+  bool compact = false;
 };
 
 // Detects the encoding from the byte-order mark (EF BB BF, FF FE, FE FF, else the code
@@ -81,9 +84,11 @@ std::string EncodePlainTextBytes(const StringList& list, int32_t& substituted);
 // given, receives the identity of the file that was read. `between_pieces`, when given, is
 // called on the calling thread between pieces of the reading, decoding and splitting (a
 // few hundredths of a second apart at most); what it raises ends the load and passes
-// through, and the list is then incomplete.
+// through, and the list is then incomplete. `compact` as for LoadPieces. The file's bytes
+// are freed once decoded.
 LoadNotes LoadStringList(StringList& list, TextView file_name, FileIdentity* identity = nullptr,
-                         const std::function<void()>& between_pieces = nullptr);
+                         const std::function<void()>& between_pieces = nullptr,
+                         bool compact = false);
 
 // LoadStringList for bytes in memory, its work cut as `pieces` says.
 LoadNotes LoadStringListFromBytes(StringList& list, std::string_view bytes,
@@ -93,6 +98,6 @@ LoadNotes LoadStringListFromBytes(StringList& list, std::string_view bytes,
 void SaveStringList(const StringList& list, TextView file_name);
 
 // LoadStringList for the bytes of standard input, read to its end.
-LoadNotes LoadStringListFromStandardInput(StringList& list);
+LoadNotes LoadStringListFromStandardInput(StringList& list, bool compact = false);
 
 }  // namespace rtl

@@ -104,12 +104,18 @@ struct Loaded {
   bool operator==(const Loaded&) const = default;
 };
 
-Loaded LoadInPieces(const std::string& bytes, size_t piece_size) {
+// `compact` asks for the compact load; `is_compact`, when given, receives whether the list
+// was kept compact.
+Loaded LoadInPieces(const std::string& bytes, size_t piece_size, bool compact = false,
+                    bool* is_compact = nullptr) {
   StringList list;
-  const LoadNotes notes = LoadStringListFromBytes(list, bytes, LoadPieces{nullptr, piece_size});
+  const LoadNotes notes =
+      LoadStringListFromBytes(list, bytes, LoadPieces{nullptr, piece_size, compact});
   Loaded loaded{list.Encoding(),   notes.undecodable_lines, notes.nul_line,
                 notes.looks_utf16, notes.looks_utf8,        {}};
-  for (int32_t k = 0; k < list.Count(); ++k) loaded.lines.emplace_back(list.Get(k));
+  Text scratch;
+  for (int32_t k = 0; k < list.Count(); ++k) loaded.lines.emplace_back(list.Get(k, scratch));
+  if (is_compact) *is_compact = list.IsCompact();
   return loaded;
 }
 
@@ -145,12 +151,66 @@ TEST(TextFile, TinyPiecesLoadExactlyAsTheWhole) {
     for (const int threads : {1, 3}) {
       SetThreadCountForTesting(threads);
       for (size_t piece_size = 1; piece_size <= 7; ++piece_size) {
-        EXPECT_EQ(whole, LoadInPieces(c.bytes, piece_size))
-            << c.codeset << " '" << c.bytes << "', pieces of " << piece_size << ", " << threads
-            << " threads";
+        for (const bool compact : {false, true}) {
+          EXPECT_EQ(whole, LoadInPieces(c.bytes, piece_size, compact))
+              << c.codeset << " '" << c.bytes << "', pieces of " << piece_size << ", " << threads
+              << " threads" << (compact ? ", compact" : "");
+        }
       }
       SetThreadCountForTesting(0);
     }
+  }
+  SetAnsiCodePage("UTF-8");
+}
+
+// The compact load keeps a list one byte per character exactly when it is UTF-8 (with its
+// mark, or without one under a UTF-8 code page) of characters below U+0100 only, and the
+// list, its encoding and the notes are those of the load into UTF-16.
+TEST(TextFile, CompactLoadKeepsLatin1ListsInBytesWithTheSameLines) {
+  struct Case {
+    const char* name;
+    const char* codeset;
+    std::string bytes;
+    bool compact;
+  } cases[] = {
+      {"empty", "UTF-8", "", true},
+      {"ASCII", "UTF-8", "Rabe\r\nReba\n\nKater\r", true},
+      {"umlauts and U+0080 to U+00FF", "UTF-8", "K\xC3\xA4the\n\xC2\x80\xC3\xBF\xC3\x9F\n", true},
+      {"mark", "UTF-8", "\xEF\xBB\xBF\xC3\xA4rger\r\nRabe", true},
+      {"mark only", "UTF-8", "\xEF\xBB\xBF", true},
+      {"NUL ends the list", "UTF-8", std::string("a\r\nb\0c\r\nd", 9), true},
+      {"UTF-16 without a mark", "UTF-8", std::string("R\0a\0b\0e\0\r\0\n\0", 12), true},
+      {"a character above U+00FF", "UTF-8", "Rabe\n\xE2\x82\xAC\n", false},
+      {"one above U+FFFF", "UTF-8", "Rabe\n\xF0\x9F\x98\x80\n", false},
+      {"cut sequence at the end", "UTF-8", "Rabe\n\xC3", false},
+      {"lead without continuation", "UTF-8", "K\xC3the\n", false},
+      {"overlong form", "UTF-8", "\xC1\xBF\n", false},
+      {"stray continuation", "UTF-8", "\xA4\n", false},
+      {"ill-formed after a mark", "UTF-8",
+       "\xEF\xBB\xBF"
+       "a\xC3(",
+       false},
+      {"UTF-16 mark", "UTF-8",
+       std::string("\xFF\xFE"
+                   "a\0",
+                   4),
+       false},
+      {"single-byte code page", "ISO-8859-1", "K\xE4the\nRabe\n", false},
+      {"single-byte code page, UTF-8 bytes", "ISO-8859-1", "K\xC3\xA4the\n", false},
+  };
+  for (const Case& c : cases) {
+    SetAnsiCodePage(c.codeset);
+    Loaded wide;
+    try {
+      wide = LoadInPieces(c.bytes, size_t{1} << 20);
+    } catch (const EEncodingError&) {
+      EXPECT_THROW(LoadInPieces(c.bytes, size_t{1} << 20, true), EEncodingError) << c.name;
+      EXPECT_FALSE(c.compact) << c.name;
+      continue;
+    }
+    bool is_compact = !c.compact;
+    EXPECT_EQ(wide, LoadInPieces(c.bytes, size_t{1} << 20, true, &is_compact)) << c.name;
+    EXPECT_EQ(c.compact, is_compact) << c.name;
   }
   SetAnsiCodePage("UTF-8");
 }
@@ -161,6 +221,8 @@ TEST(TextFile, TheHookRunsBetweenThePiecesOfEachStep) {
   struct Stop {};
   std::string latin;
   while (latin.size() < (size_t{64} << 10)) latin += "K\xE4the\r\nRabe\n";
+  std::string utf8;
+  while (utf8.size() < (size_t{64} << 10)) utf8 += "K\xC3\xA4the\r\nRabe\n";
   const std::string utf16 = EncodeUtf16(u"K\u00E4the\r\nRabe\n", false);
   std::string long_utf16;
   while (long_utf16.size() < (size_t{64} << 10)) long_utf16 += utf16;
@@ -180,6 +242,12 @@ TEST(TextFile, TheHookRunsBetweenThePiecesOfEachStep) {
        16},
       {"UTF-8 look", "UTF-8",
        [&](const std::function<void()>& hook) { ExamineUtf8(latin, hook, kPiece); }, 16},
+      {"compact decoding", "UTF-8",
+       [&](const std::function<void()>& hook) {
+         StringList list;
+         LoadStringListFromBytes(list, utf8, LoadPieces{hook, kPiece, true});
+       },
+       16},
       {"packing copy", "UTF-8",
        [&](const std::function<void()>& hook) {
          StringList copy;

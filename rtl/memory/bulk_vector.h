@@ -37,5 +37,7 @@ using BulkVector = std::vector<T, DefaultInitAllocator<T>>;
 
 // Code units of a large text, as a list keeps them.
 using UnitBuffer = BulkVector<char16_t>;
+// One byte per character, for texts below U+0100 (see Latin1View).
+using Latin1Buffer = BulkVector<char8_t>;
 
 }  // namespace rtl

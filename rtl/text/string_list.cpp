@@ -19,6 +19,7 @@ namespace rtl {
 
 StringList::Span StringList::Place(TextView text) {
   if (text.empty()) return Span{0, 0};
+  if (compact_) Widen();
   const std::less_equal<const char16_t*> at_most;
   const char16_t* begin = storage_.data();
   const char16_t* end = begin + storage_.size();
@@ -36,7 +37,17 @@ StringList::Span StringList::Place(TextView text) {
 void StringList::Clear() {
   // Give the memory back: the list is usually refilled with far fewer entries.
   UnitBuffer().swap(storage_);
+  Latin1Buffer().swap(compact_storage_);
+  compact_ = false;
   BulkVector<Span>().swap(spans_);
+}
+
+void StringList::Widen() {
+  if (!compact_) return;
+  // The spans stay: a character is one unit in either storage.
+  storage_.assign(compact_storage_.begin(), compact_storage_.end());
+  Latin1Buffer().swap(compact_storage_);
+  compact_ = false;
 }
 
 void StringList::AppendAll(const StringList& other) {
@@ -52,6 +63,11 @@ void StringList::AppendAll(const StringList& other) {
   spans_.reserve(spans_.size() + other.spans_.size());
   // The other list's entries may lie anywhere in its storage (after a sort, for example):
   // fetch a few ahead.
+  if (other.compact_) {
+    Text scratch;
+    for (int32_t k = 0; k < other.Count(); ++k) Add(other.Get(k, scratch));
+    return;
+  }
   constexpr int32_t kAhead = 8;
   for (int32_t k = 0; k < other.Count(); ++k) {
     if (k + kAhead < other.Count()) PrefetchForRead(other.Get(k + kAhead).data());
@@ -70,24 +86,32 @@ void StringList::Pack(const std::function<void()>& on_main_thread) {
     offsets[p + 1] = offsets[p] + length;
   }
   if (offsets[pieces] > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
-  UnitBuffer packed(offsets[pieces]);
   // First the copy, which the hook may stop with the list untouched; then the table.
-  ForEachPieceOnThread(
-      static_cast<int>(pieces),
-      [&](int piece, int) {
-        const auto p = static_cast<size_t>(piece);
-        char16_t* to = packed.data() + offsets[p];
-        constexpr size_t kAhead = 8;
-        for (size_t k = starts[p]; k < starts[p + 1]; ++k) {
-          if (k + kAhead < starts[p + 1]) {
-            PrefetchForRead(storage_.data() + spans_[k + kAhead].offset);
+  const auto copy = [&]<class Unit>(const Unit* from, Unit* into) {
+    ForEachPieceOnThread(
+        static_cast<int>(pieces),
+        [&](int piece, int) {
+          const auto p = static_cast<size_t>(piece);
+          Unit* to = into + offsets[p];
+          constexpr size_t kAhead = 8;
+          for (size_t k = starts[p]; k < starts[p + 1]; ++k) {
+            if (k + kAhead < starts[p + 1]) PrefetchForRead(from + spans_[k + kAhead].offset);
+            const Span& s = spans_[k];
+            std::memcpy(to, from + s.offset, s.length * sizeof(Unit));
+            to += s.length;
           }
-          const Span& s = spans_[k];
-          std::memcpy(to, storage_.data() + s.offset, s.length * sizeof(char16_t));
-          to += s.length;
-        }
-      },
-      on_main_thread);
+        },
+        on_main_thread);
+  };
+  UnitBuffer packed;
+  Latin1Buffer compact_packed;
+  if (compact_) {
+    compact_packed.resize(offsets[pieces]);
+    copy(compact_storage_.data(), compact_packed.data());
+  } else {
+    packed.resize(offsets[pieces]);
+    copy(storage_.data(), packed.data());
+  }
   ForEachPieceOnThread(static_cast<int>(pieces), [&](int piece, int) {
     const auto p = static_cast<size_t>(piece);
     auto offset = static_cast<uint32_t>(offsets[p]);
@@ -98,12 +122,13 @@ void StringList::Pack(const std::function<void()>& on_main_thread) {
     }
   });
   storage_.swap(packed);
+  compact_storage_.swap(compact_packed);
 }
 
 void StringList::AddSpans(const BulkVector<Span>& spans) {
+  const size_t size = StorageSize();
   for (const Span& s : spans) {
-    if (s.offset > storage_.size() || s.length > storage_.size() - s.offset ||
-        (s.length == 0 && s.offset != 0)) {
+    if (s.offset > size || s.length > size - s.offset || (s.length == 0 && s.offset != 0)) {
       throw std::out_of_range("StringList::AddSpans");
     }
   }
@@ -115,14 +140,26 @@ void StringList::AdoptStorage(Text text) { AdoptStorage(UnitBuffer(text.begin(),
 void StringList::AdoptStorage(UnitBuffer text) {
   if (text.size() > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
   storage_ = std::move(text);
+  Latin1Buffer().swap(compact_storage_);
+  compact_ = false;
+  BulkVector<Span>().swap(spans_);
+}
+
+void StringList::AdoptStorage(Latin1Buffer text) {
+  if (text.size() > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+  compact_storage_ = std::move(text);
+  UnitBuffer().swap(storage_);
+  compact_ = true;
   BulkVector<Span>().swap(spans_);
 }
 
 int32_t StringList::IndexOf(TextView text) const {
+  Text scratch;
   for (int32_t k = 0; k < Count(); ++k) {
     // Only entries of the same length are compared: a deliberate rule of the lookup, so a
     // collation-equal text of another length never counts as already present.
-    const TextView entry = Get(k);
+    if (spans_[static_cast<size_t>(k)].length != text.size()) continue;
+    const TextView entry = Get(k, scratch);
     if (entry.size() == text.size() && CollationCompare(entry, text) == 0) return k;
   }
   return -1;
@@ -250,6 +287,7 @@ void StringList::Sort(const std::function<void()>& on_main_thread) {
     std::unique_ptr<SortKeyMaker> maker;
     TailStore::Filler filler;
     std::string key;
+    Text scratch;  // the entry of a compact list, widened
   };
   std::vector<KeyWork> work(static_cast<size_t>(ThreadCount()));
   constexpr size_t kKeyBlock = 4096;
@@ -261,7 +299,7 @@ void StringList::Sort(const std::function<void()>& on_main_thread) {
         std::string& key = mine.key;
         for (size_t k = piece.begin; k < piece.end; ++k) {
           key.clear();
-          mine.maker->Append(Get(static_cast<int32_t>(k)), key);
+          mine.maker->Append(Get(static_cast<int32_t>(k), mine.scratch), key);
           KeyedEntry& e = keyed[k];
           const size_t head_length = std::min(key.size(), kHeadBytes);
           unsigned char head[kHeadBytes] = {};

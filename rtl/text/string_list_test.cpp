@@ -148,7 +148,8 @@ std::vector<Text> SortedByComparingTexts(std::vector<Text> texts) {
 
 std::vector<Text> Entries(const StringList& list) {
   std::vector<Text> out;
-  for (int32_t k = 0; k < list.Count(); ++k) out.emplace_back(list.Get(k));
+  Text scratch;
+  for (int32_t k = 0; k < list.Count(); ++k) out.emplace_back(list.Get(k, scratch));
   return out;
 }
 
@@ -314,6 +315,60 @@ TEST(StringList, PackLaysTheEntriesOutInOrder) {
       units += copy.Get(k).size();
     }
     EXPECT_EQ(units, copy.Storage().size()) << threads << " threads";
+  }
+}
+
+// A list kept one byte per character sorts, packs, finds and copies exactly as the same
+// list in UTF-16, ties included, and turns into one when a text is added.
+TEST(StringList, CompactListsBehaveAsTheirWideTwins) {
+  const std::vector<Text> pieces = {u"a", u"A",      u"\u00E4", u"\u00C4", u"e", u"b",
+                                    u"'", u"\u00DF", u"ss",     u"-",      u"o", u"\u00F6",
+                                    u"z", u"\u00E9", u"1",      u"\u00FF", u" ", u"\u0080"};
+  std::mt19937 random(11);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<Text> texts;
+    const int count = 1 + static_cast<int>(random() % 3000);
+    Text joined;
+    for (int k = 0; k < count; ++k) {
+      Text t;
+      const int length = static_cast<int>(random() % 10);
+      for (int c = 0; c < length; ++c) t += pieces[random() % pieces.size()];
+      texts.push_back(t);
+      joined += t + u"\n";
+    }
+    for (const int threads : {1, 3}) {
+      ThreadCountScope scope(threads);
+      StringList compact;
+      LoadStringListFromBytes(compact, TextToUtf8(joined), LoadPieces{nullptr, 64, true});
+      ASSERT_TRUE(compact.IsCompact());
+      ASSERT_EQ(texts, Entries(compact));
+      StringList wide;
+      wide.AppendAll(compact);
+      EXPECT_FALSE(wide.IsCompact());
+      ASSERT_EQ(texts, Entries(wide));
+      for (const Text& probe : {texts.front(), texts.back(), Text(u"\u00C4b"), Text()}) {
+        EXPECT_EQ(wide.IndexOf(probe), compact.IndexOf(probe)) << TextToUtf8(probe);
+      }
+      compact.Sort();
+      EXPECT_TRUE(compact.IsCompact());
+      ASSERT_EQ(SortedByComparingTexts(texts), Entries(compact)) << "round " << round;
+      compact.Pack();
+      EXPECT_TRUE(compact.IsCompact());
+      ASSERT_EQ(SortedByComparingTexts(texts), Entries(compact)) << "round " << round;
+      size_t units = 0;
+      for (int32_t k = 0; k < compact.Count(); ++k) {
+        const Latin1View entry = compact.GetCompact(k);
+        if (entry.empty()) continue;
+        ASSERT_EQ(compact.CompactStorage().data() + units, entry.data()) << "entry " << k;
+        units += entry.size();
+      }
+      EXPECT_EQ(units, compact.CompactStorage().size());
+      compact.Add(u"\u20AC");
+      EXPECT_FALSE(compact.IsCompact());
+      std::vector<Text> expected = SortedByComparingTexts(texts);
+      expected.push_back(u"\u20AC");
+      ASSERT_EQ(expected, Entries(compact));
+    }
   }
 }
 

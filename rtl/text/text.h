@@ -11,6 +11,11 @@ namespace rtl {
 using Text = std::u16string;
 using TextView = std::u16string_view;
 
+// Text whose characters all lie below U+0100, one byte per character (the character's
+// Latin-1 code, not UTF-8): a list keeps its storage so while it allows, in half the
+// memory. char8_t serves as the unsigned byte.
+using Latin1View = std::u8string_view;
+
 // The halves of a surrogate pair: a high one (U+D800..U+DBFF) followed by a low one
 // (U+DC00..U+DFFF) is one character beyond U+FFFF; either alone is a lone surrogate.
 constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
