@@ -193,27 +193,21 @@ OrdinalIndex::OrdinalIndex(const rtl::StringList& list,
   // storage holds every unit of the entries (and maybe more, which only costs code space).
   codes_ = list.IsCompact() ? std::make_unique<UnitCodes>(list.CompactStorage(), on_main_thread_)
                             : std::make_unique<UnitCodes>(list.Storage(), on_main_thread_);
-  rtl::BulkVector<uint64_t> second;
   between_steps();
-  Items items = FirstKeys(findable, second);
+  Items items = FirstKeys(findable);
   between_steps();
   SortFirstKeys(items);
   between_steps();
-  RankGroups(items, second);
+  RankGroups(items);
   between_steps();
   BuildRankTable();
   on_main_thread_ = nullptr;
 }
 
-OrdinalIndex::Items OrdinalIndex::FirstKeys(const std::function<bool(TextView)>& findable,
-                                            rtl::BulkVector<uint64_t>& second) {
-  // The second key of every entry is taken in the same pass, in list order: groups that
-  // agree on the first then need no text. The threads take blocks of entries in turn;
-  // `findable` is called from all of them.
+OrdinalIndex::Items OrdinalIndex::FirstKeys(const std::function<bool(TextView)>& findable) {
+  // The threads take blocks of entries in turn; `findable` is called from all of them.
   const auto count = static_cast<uint32_t>(list_.Count());
   const UnitCodes& codes = *codes_;
-  const size_t second_depth = codes.UnitsPerKey();
-  second.resize(count);
   Items items(count);
   rtl::BulkVector<uint8_t> plain(count);
   rtl::BulkVector<uint8_t> found(count);
@@ -224,7 +218,6 @@ OrdinalIndex::Items OrdinalIndex::FirstKeys(const std::function<bool(TextView)>&
         for (auto p = static_cast<uint32_t>(piece.begin); p < piece.end; ++p) {
           ReadEntry(list_, p, [&](auto text) {
             items[p] = Item{codes.Key(text, 0), p};
-            second[p] = codes.Key(text, second_depth);
             plain[p] = IsPlain(text) ? 1 : 0;
             return 0;
           });
@@ -277,9 +270,8 @@ void OrdinalIndex::SortFirstKeys(Items& items) {
   Items().swap(others_);
 }
 
-void OrdinalIndex::RankGroups(Items& items, rtl::BulkVector<uint64_t>& second) {
+void OrdinalIndex::RankGroups(Items& items) {
   const UnitCodes& codes = *codes_;
-  const size_t second_depth = codes.UnitsPerKey();
   const auto count = static_cast<uint32_t>(items.size());
   std::vector<uint8_t> starts_rank(count, 0);
   struct Range {
@@ -322,13 +314,9 @@ void OrdinalIndex::RankGroups(Items& items, rtl::BulkVector<uint64_t>& second) {
         while (!work.empty()) {
           const Range r = work.back();
           work.pop_back();
-          if (r.depth == second_depth) {
-            for (uint32_t k = r.begin; k < r.end; ++k) items[k].SetKey(second[items[k].position]);
-          } else {
-            for (uint32_t k = r.begin; k < r.end; ++k) {
-              items[k].SetKey(ReadEntry(list_, items[k].position,
-                                        [&](auto text) { return codes.Key(text, r.depth); }));
-            }
+          for (uint32_t k = r.begin; k < r.end; ++k) {
+            items[k].SetKey(ReadEntry(list_, items[k].position,
+                                      [&](auto text) { return codes.Key(text, r.depth); }));
           }
           SortByKey(items.data() + r.begin, items.data() + r.end, false);
           group(r, work);
@@ -342,7 +330,6 @@ void OrdinalIndex::RankGroups(Items& items, rtl::BulkVector<uint64_t>& second) {
     ranks_[items[k].position] = rank;
   }
   Items().swap(items);
-  rtl::BulkVector<uint64_t>().swap(second);
 }
 
 void OrdinalIndex::BuildRankTable() {

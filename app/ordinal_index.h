@@ -62,15 +62,14 @@ class OrdinalIndex {
 
  private:
   // The steps of the constructor, in order. The first keys of all entries, those of ASCII
-  // letters and digits only in the result and the others in others_; the second keys
-  // into `second`; found_ and findable_count_.
-  Items FirstKeys(const std::function<bool(rtl::TextView)>& findable,
-                  rtl::BulkVector<uint64_t>& second);
+  // letters and digits only in the result and the others in others_; found_ and
+  // findable_count_.
+  Items FirstKeys(const std::function<bool(rtl::TextView)>& findable);
   // All entries in the order of their first keys.
   void SortFirstKeys(Items& items);
   // Sorts the groups of equal keys by the next units until they are equal or end, and
-  // gives the ranks; frees `items` and `second`.
-  void RankGroups(Items& items, rtl::BulkVector<uint64_t>& second);
+  // gives the ranks; frees `items`. The next units are read from the texts.
+  void RankGroups(Items& items);
   // The hash table from a findable entry's text to its rank.
   void BuildRankTable();
 

@@ -31,4 +31,9 @@ void* AllocateLargeBlock(size_t size);
 // changing nothing, for any other address.
 bool FreeLargeBlock(void* block);
 
+// Gives the whole pages inside [begin, begin + size) of an array's memory back to the
+// system while the array keeps them: their contents are lost, and they cost memory again
+// only once written. For the unused end of an array that shrank in place.
+void ReleasePages(void* begin, size_t size);
+
 }  // namespace rtl

@@ -172,4 +172,11 @@ void* AllocateLargeBlock(size_t size) { return Pool().Allocate(size); }
 
 bool FreeLargeBlock(void* block) { return Pool().Free(block); }
 
+void ReleasePages(void* begin, size_t size) {
+  const auto first = (reinterpret_cast<uintptr_t>(begin) + PageSize() - 1) & ~(PageSize() - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(begin) + size) & ~(PageSize() - 1);
+  // Advice only: where it is refused, the pages simply stay.
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+}
+
 }  // namespace rtl

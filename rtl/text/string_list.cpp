@@ -8,9 +8,11 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "rtl/memory/large_blocks.h"
 #include "rtl/text/collation.h"
 #include "rtl/threads/quick_sort.h"
 #include "rtl/threads/threads.h"
@@ -270,17 +272,126 @@ int CompareKeys(const KeyedEntry& a, const KeyedEntry& b, const TailStore& tails
   return a_length < b_length ? -1 : 1;
 }
 
+// The table in under half its memory, for the time the sort's entries are alive: the spans
+// in groups of 16, each group with the offset its spans are counted from, and each span as
+// its place after that offset (16 bits) and its length (8 bits). A span that needs more,
+// or that lies before the group's offset, is kept whole beside them; a list's lines and the
+// candidates taken from them lie in order, 16 of them within a few hundred units. An empty
+// span is {0, 0}.
+class PackedSpans {
+ public:
+  using Span = StringList::Span;
+
+  PackedSpans(const BulkVector<Span>& spans, const std::function<void()>& on_main_thread)
+      : count_(spans.size()),
+        bases_((spans.size() + kGroup - 1) / kGroup),
+        bytes_(kBytes * spans.size()) {
+    RunPiecewise(
+        bases_.size(), PieceCut{kGroupsPerPiece},
+        [&](const Piece& piece) {
+          std::vector<std::pair<uint32_t, Span>> whole;
+          for (size_t g = piece.begin; g < piece.end; ++g) {
+            const size_t first = g * kGroup;
+            const size_t last = std::min(first + kGroup, count_);
+            uint32_t base = 0;
+            for (size_t k = first; k < last; ++k) {
+              if (spans[k].length != 0) {
+                base = spans[k].offset;
+                break;
+              }
+            }
+            bases_[g] = base;
+            for (size_t k = first; k < last; ++k) {
+              const Span s = spans[k];
+              uint32_t place = 0;
+              uint32_t length = 0;
+              if (s.length != 0) {
+                // A span before the base wraps around to a place far beyond 16 bits.
+                if (s.offset - base <= UINT16_MAX && s.length < kWhole) {
+                  place = s.offset - base;
+                  length = s.length;
+                } else {
+                  length = kWhole;
+                  whole.emplace_back(static_cast<uint32_t>(k), s);
+                }
+              }
+              uint8_t* at = &bytes_[kBytes * k];
+              at[0] = static_cast<uint8_t>(place);
+              at[1] = static_cast<uint8_t>(place >> 8);
+              at[2] = static_cast<uint8_t>(length);
+            }
+          }
+          return whole;
+        },
+        [this](const Piece&, std::vector<std::pair<uint32_t, Span>>&& whole) {
+          whole_.insert(whole_.end(), whole.begin(), whole.end());
+        },
+        on_main_thread);
+  }
+
+  Span Get(size_t index) const {
+    const uint8_t* at = &bytes_[kBytes * index];
+    const uint32_t length = at[2];
+    if (length == 0) return Span{0, 0};
+    if (length == kWhole) {
+      return std::lower_bound(
+                 whole_.begin(), whole_.end(), static_cast<uint32_t>(index),
+                 [](const std::pair<uint32_t, Span>& w, uint32_t i) { return w.first < i; })
+          ->second;
+    }
+    return Span{bases_[index / kGroup] + (at[0] | uint32_t{at[1]} << 8), length};
+  }
+
+  // The table as it was.
+  void UnpackInto(BulkVector<Span>& spans) const {
+    spans.resize(count_);
+    RunPiecewise(
+        count_, PieceCut{kGroup * kGroupsPerPiece},
+        [&](const Piece& piece) {
+          for (size_t k = piece.begin; k < piece.end; ++k) spans[k] = Get(k);
+        },
+        [](const Piece&) {});
+  }
+
+ private:
+  static constexpr size_t kGroup = 16;
+  static constexpr size_t kGroupsPerPiece = size_t{1} << 12;
+  static constexpr size_t kBytes = 3;  // place (2) and length (1) of each span
+  static constexpr uint32_t kWhole = 255;
+
+  size_t count_;
+  BulkVector<uint32_t> bases_;
+  BulkVector<uint8_t> bytes_;
+  std::vector<std::pair<uint32_t, Span>> whole_;  // by index
+};
+
 }  // namespace
 
 void StringList::Sort(const std::function<void()>& on_main_thread) {
   const int32_t count = Count();
   if (count < 2) return;
+  const auto n = static_cast<size_t>(count);
   // Sort keys are computed once; their byte order is the collation order, so the swaps
   // are exactly those that comparing the texts themselves would make. The threads take
   // blocks of entries in turn; each thread that takes one makes its own key maker (a
   // collator of its own), so a short list costs no further collator.
-  const auto keyed = std::make_unique_for_overwrite<KeyedEntry[]>(static_cast<size_t>(count));
-  TailStore tails;
+  //
+  // The entries live in an array of three spans each: when the sort is done, each entry
+  // leaves its span at the front of that array, which then becomes the table, so the
+  // sorted order never needs an array of its own beside the entries.
+  static_assert(sizeof(KeyedEntry) == 3 * sizeof(Span));
+  static_assert(alignof(KeyedEntry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  BulkVector<Span> block(3 * n);
+  std::uninitialized_default_construct_n(reinterpret_cast<KeyedEntry*>(block.data()), n);
+  KeyedEntry* const keyed = std::launder(reinterpret_cast<KeyedEntry*>(block.data()));
+  // The table waits in its packed form until the entries have left the order; what the
+  // hook raises meanwhile unpacks it again, so the list stays as it was. Its pages go back
+  // to the system at once: a freed block is kept for the next array, and would stay in
+  // memory beside the entries until then.
+  const PackedSpans packed(spans_, on_main_thread);
+  ReleasePages(spans_.data(), spans_.capacity() * sizeof(Span));
+  BulkVector<Span>().swap(spans_);
+  std::optional<TailStore> tails(std::in_place);
   // A cache line each: the key and the filler are written for every entry, and threads
   // that shared a line would wait for each other's writes.
   struct alignas(64) KeyWork {
@@ -289,64 +400,80 @@ void StringList::Sort(const std::function<void()>& on_main_thread) {
     std::string key;
     Text scratch;  // the entry of a compact list, widened
   };
-  std::vector<KeyWork> work(static_cast<size_t>(ThreadCount()));
-  constexpr size_t kKeyBlock = 4096;
-  RunPiecewise(
-      static_cast<size_t>(count), PieceCut{kKeyBlock},
-      [&](const Piece& piece) {
-        KeyWork& mine = work[static_cast<size_t>(piece.thread)];
-        if (!mine.maker) mine.maker = std::make_unique<SortKeyMaker>();
-        std::string& key = mine.key;
-        for (size_t k = piece.begin; k < piece.end; ++k) {
-          key.clear();
-          mine.maker->Append(Get(static_cast<int32_t>(k), mine.scratch), key);
-          KeyedEntry& e = keyed[k];
-          const size_t head_length = std::min(key.size(), kHeadBytes);
-          unsigned char head[kHeadBytes] = {};
-          std::memcpy(head, key.data(), head_length);
-          e.head[0] = BigEndian64(head);
-          e.head[1] = BigEndian64(head + 8);
-          if (key.size() - head_length > std::numeric_limits<uint32_t>::max() - 4) {
-            throw std::bad_alloc();
+  try {
+    std::vector<KeyWork> work(static_cast<size_t>(ThreadCount()));
+    constexpr size_t kKeyBlock = 4096;
+    RunPiecewise(
+        n, PieceCut{kKeyBlock},
+        [&](const Piece& piece) {
+          KeyWork& mine = work[static_cast<size_t>(piece.thread)];
+          if (!mine.maker) mine.maker = std::make_unique<SortKeyMaker>();
+          std::string& key = mine.key;
+          for (size_t k = piece.begin; k < piece.end; ++k) {
+            key.clear();
+            mine.maker->Append(EntryAt(packed.Get(k), mine.scratch), key);
+            KeyedEntry& e = keyed[k];
+            const size_t head_length = std::min(key.size(), kHeadBytes);
+            unsigned char head[kHeadBytes] = {};
+            std::memcpy(head, key.data(), head_length);
+            e.head[0] = BigEndian64(head);
+            e.head[1] = BigEndian64(head + 8);
+            if (key.size() - head_length > std::numeric_limits<uint32_t>::max() - 4) {
+              throw std::bad_alloc();
+            }
+            const auto tail_length = static_cast<uint32_t>(key.size() - head_length);
+            e.tail = tail_length > 0
+                         ? tails->Store(mine.filler, key.data() + kHeadBytes, tail_length)
+                         : kNoTail;
+            e.index = static_cast<uint32_t>(k);
           }
-          const auto tail_length = static_cast<uint32_t>(key.size() - head_length);
-          e.tail = tail_length > 0 ? tails.Store(mine.filler, key.data() + kHeadBytes, tail_length)
-                                   : kNoTail;
-          e.index = static_cast<uint32_t>(k);
-        }
-      },
-      [](const Piece&) {}, on_main_thread);
-  // The quicksort's threads each take ranges of this many entries at least.
-  constexpr int32_t kSortEntriesPerThread = int32_t{1} << 14;
-  const int sort_threads = std::clamp(count / kSortEntriesPerThread, 1, ThreadCount());
-  auto compare = [&tails](const KeyedEntry& a, const KeyedEntry& b) {
-    return CompareKeys(a, b, tails);
-  };
-  ParallelQuickSortArray(keyed.get(), count, compare, sort_threads, on_main_thread);
-  if (on_main_thread) on_main_thread();
-  // The sorted order is gathered without an array of the list's size beside the entries:
-  // first each entry takes its own span in place of its head (the threads read the table
-  // in any order), then the spans replace the table front to back.
-  static_assert(sizeof(Span) == sizeof(KeyedEntry::head[0]));
-  RunPiecewise(
-      static_cast<size_t>(count), PieceCut{kCopyBlock},
-      [&](const Piece& piece) {
-        constexpr size_t kAhead = 16;
-        for (size_t k = piece.begin; k < piece.end; ++k) {
-          if (k + kAhead < piece.end) PrefetchForRead(&spans_[keyed[k + kAhead].index]);
-          keyed[k].head[0] = std::bit_cast<uint64_t>(spans_[keyed[k].index]);
-        }
-      },
-      [](const Piece&) {}, on_main_thread);
-  // From here on the table is rewritten: no hook, which might stop it half done.
-  RunPiecewise(
-      static_cast<size_t>(count), PieceCut{kCopyBlock},
-      [&](const Piece& piece) {
-        for (size_t k = piece.begin; k < piece.end; ++k) {
-          spans_[k] = std::bit_cast<Span>(keyed[k].head[0]);
-        }
-      },
-      [](const Piece&) {});
+        },
+        [](const Piece&) {}, on_main_thread);
+    work.clear();
+    // The quicksort's threads each take ranges of this many entries at least.
+    constexpr int32_t kSortEntriesPerThread = int32_t{1} << 14;
+    const int sort_threads = std::clamp(count / kSortEntriesPerThread, 1, ThreadCount());
+    const TailStore& tail_store = *tails;
+    auto compare = [&tail_store](const KeyedEntry& a, const KeyedEntry& b) {
+      return CompareKeys(a, b, tail_store);
+    };
+    ParallelQuickSortArray(keyed, count, compare, sort_threads, on_main_thread);
+    tails.reset();
+    if (on_main_thread) on_main_thread();
+    // Each entry takes its span in place of its head (the threads read the packed table
+    // in any order).
+    RunPiecewise(
+        n, PieceCut{kCopyBlock},
+        [&](const Piece& piece) {
+          for (size_t k = piece.begin; k < piece.end; ++k) {
+            keyed[k].head[0] = std::bit_cast<uint64_t>(packed.Get(keyed[k].index));
+          }
+        },
+        [](const Piece&) {}, on_main_thread);
+  } catch (...) {
+    packed.UnpackInto(spans_);
+    throw;
+  }
+  // From here on the entries become the table: no hook, which might stop it half done.
+  // First each piece moves its spans to the front of its own entries, then the pieces'
+  // spans are moved down in order: no span is written over one still to be read.
+  char* const bytes = reinterpret_cast<char*>(block.data());
+  const std::vector<size_t> starts = CutIntoPieces(n, PieceCut{kCopyBlock});
+  ForEachPiece(static_cast<int>(starts.size() - 1), [&](int p) {
+    const size_t first = starts[static_cast<size_t>(p)];
+    for (size_t k = first; k < starts[static_cast<size_t>(p) + 1]; ++k) {
+      std::memmove(bytes + sizeof(KeyedEntry) * first + sizeof(Span) * (k - first),
+                   &keyed[k].head[0], sizeof(Span));
+    }
+  });
+  for (size_t p = 0; p + 1 < starts.size(); ++p) {
+    std::memmove(bytes + sizeof(Span) * starts[p], bytes + sizeof(KeyedEntry) * starts[p],
+                 sizeof(Span) * (starts[p + 1] - starts[p]));
+  }
+  block.resize(n);
+  // The rest of the entries' memory is of no use to the table.
+  ReleasePages(block.data() + n, (block.capacity() - n) * sizeof(Span));
+  spans_.swap(block);
 }
 
 }  // namespace rtl

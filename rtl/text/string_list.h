@@ -29,10 +29,7 @@ class StringList {
   // The entry of any list: a view of the storage, or of `scratch` into which the entry of
   // a compact list is widened (valid until `scratch` changes).
   TextView Get(int32_t index, Text& scratch) const {
-    if (!compact_) return Get(index);
-    const Latin1View entry = GetCompact(index);
-    scratch.assign(entry.begin(), entry.end());
-    return scratch;
+    return EntryAt(spans_[static_cast<size_t>(index)], scratch);
   }
   // Putting a part of the storage changes that entry alone, so threads may put such parts
   // to different entries at once.
@@ -118,6 +115,16 @@ class StringList {
   // Raises std::bad_alloc when the storage would pass 2^32 code units.
   Span Place(TextView text);
 
+  // The part `s` of the storage, widened into `scratch` when the list is compact.
+  TextView EntryAt(const Span& s, Text& scratch) const {
+    if (!compact_) return TextView(storage_.data() + s.offset, s.length);
+    const Latin1View entry(compact_storage_.data() + s.offset, s.length);
+    // Copied unit by unit: assigning a range of another character type would build a
+    // temporary text first.
+    scratch.resize(entry.size());
+    std::copy(entry.begin(), entry.end(), scratch.begin());
+    return scratch;
+  }
   // The size of the storage in use, in characters.
   size_t StorageSize() const { return compact_ ? compact_storage_.size() : storage_.size(); }
 

@@ -480,6 +480,55 @@ TEST(StringList, WhatTheHookRaisesLeavesTheListAsItWas) {
   }
 }
 
+// While the sort runs, the table is held packed (spans counted from a shared offset, with
+// short lengths); spans that do not fit that form must come back exactly as they were:
+// empty ones, long ones, ones far apart, and ones out of the storage's order.
+TEST(StringList, SortKeepsSpansOfEveryShapeExactly) {
+  struct Stop {};
+  SetCollationLocale("");
+  std::mt19937 random(5);
+  Text storage;
+  while (storage.size() < 300000) {
+    storage += static_cast<char16_t>(u'a' + random() % 26);
+  }
+  BulkVector<StringList::Span> spans;
+  std::vector<Text> texts;
+  for (int k = 0; k < 40000; ++k) {
+    uint32_t length = 0;
+    switch (random() % 8) {
+      case 0:
+        break;  // empty
+      case 1:
+        length = 255 + random() % 400;  // too long for the packed form
+        break;
+      default:
+        length = 1 + random() % 12;
+    }
+    // Mostly in order and near each other, now and then far ahead or behind.
+    const uint32_t at =
+        length == 0 ? 0
+        : random() % 10 == 0
+            ? static_cast<uint32_t>(random() % (storage.size() - length))
+            : static_cast<uint32_t>(spans.empty() ? 0 : (spans.back().offset + 3) % 200000);
+    spans.push_back(StringList::Span{at, length});
+    texts.push_back(storage.substr(at, length));
+  }
+  for (const int threads : {1, 3}) {
+    ThreadCountScope scope(threads);
+    StringList list;
+    list.AdoptStorage(storage);
+    list.AddSpans(spans);
+    int calls = 0;
+    EXPECT_THROW(list.Sort([&] {
+      if (++calls == 2) throw Stop();
+    }),
+                 Stop);
+    ASSERT_EQ(texts, Entries(list)) << threads << " threads, stopped";
+    list.Sort();
+    ASSERT_EQ(SortedByComparingTexts(texts), Entries(list)) << threads << " threads";
+  }
+}
+
 // ForEachPiece: once the main thread's hook has raised, no thread takes a further piece.
 TEST(Threads, WhatTheHookRaisesEndsThePieces) {
   struct Stop {};
