@@ -170,18 +170,26 @@ int32_t StringList::IndexOf(TextView text) const {
 namespace {
 
 // A sort key as the quicksort compares it: the first 16 bytes packed big-endian into two
-// numbers (zero padded, which sorts right because keys hold no zero byte), and the rest
-// elsewhere, by a handle into the tail store. Most comparisons are then decided without
-// touching the rest. 24 bytes an entry: at millions of candidates these entries are the
-// largest array of the sort.
+// numbers (zero padded, which sorts right because keys hold no zero byte), held as bytes so
+// that the entry needs no 8-byte alignment, and a word that
+// is the entry's index when the key ends there, or else, with its top bit set, the handle
+// of the rest in the tail store, which keeps the index beside it. Most comparisons are
+// decided by the head; most keys of word lists end within it. 20 bytes an entry: at
+// millions of candidates these entries are the largest array of the sort.
 struct KeyedEntry {
-  uint64_t head[2];
-  uint32_t tail;  // a handle of TailStore, or kNoTail
-  uint32_t index;
+  uint64_t Head(int k) const {
+    uint64_t h;
+    std::memcpy(&h, head + 8 * k, sizeof h);
+    return h;
+  }
+  void SetHead(int k, uint64_t h) { std::memcpy(head + 8 * k, &h, sizeof h); }
+
+  unsigned char head[16];
+  uint32_t rest;  // the index, or kHasTail and a handle of TailStore
 };
-static_assert(sizeof(KeyedEntry) == 24);
+static_assert(sizeof(KeyedEntry) == 20);
 constexpr size_t kHeadBytes = sizeof(KeyedEntry::head);
-constexpr uint32_t kNoTail = UINT32_MAX;
+constexpr uint32_t kHasTail = uint32_t{1} << 31;
 
 uint64_t BigEndian64(const unsigned char* bytes) {
   uint64_t v = 0;
@@ -189,10 +197,11 @@ uint64_t BigEndian64(const unsigned char* bytes) {
   return v;
 }
 
-// The tails of the keys, each stored as its length (4 bytes) and its bytes, in chunks of
-// 64 KiB that never move; a tail longer than a chunk gets one of its own size. A tail is
-// known by a 32-bit handle: the chunk's number and the place in it. The threads that make
-// keys each fill their own chunk and take a fresh one under the lock.
+// The tails of the keys, each stored as its length, the entry's index (4 bytes each) and its
+// bytes, at a multiple of 4 bytes, in chunks of 64 KiB that never move; a tail longer than
+// a chunk gets one of its own size. A tail is known by a 31-bit handle: the chunk's number
+// and the place in it, counted in 4 bytes. The threads that make keys each fill their own
+// chunk and take a fresh one under the lock.
 class TailStore {
  public:
   // What one thread fills.
@@ -202,35 +211,35 @@ class TailStore {
     uint32_t used = kChunkSize;  // no chunk yet
   };
 
-  uint32_t Store(Filler& filler, const char* data, uint32_t n) {
-    const size_t size = sizeof n + size_t{n};
+  uint32_t Store(Filler& filler, const char* data, uint32_t n, uint32_t index) {
+    const size_t size = (kRecordHead + size_t{n} + 3) & ~size_t{3};
     if (size > kChunkSize - filler.used) {
       if (size > kChunkSize) {
         Filler own;
         NewChunk(own, size);
-        Put(own, data, n);
-        return own.chunk << kOffsetBits;
+        Put(own, data, n, index, size);
+        return own.chunk << kPlaceBits;
       }
       NewChunk(filler, kChunkSize);
     }
-    const uint32_t handle = filler.chunk << kOffsetBits | filler.used;
-    Put(filler, data, n);
+    const uint32_t handle = filler.chunk << kPlaceBits | filler.used / 4;
+    Put(filler, data, n, index, size);
     return handle;
   }
 
-  // The length of the tail `handle` and its bytes. Only once every tail is stored.
-  uint32_t Length(uint32_t handle) const {
-    uint32_t n;
-    std::memcpy(&n, At(handle), sizeof n);
-    return n;
-  }
-  const unsigned char* Bytes(uint32_t handle) const { return At(handle) + sizeof(uint32_t); }
+  // The length of the tail `handle`, its entry's index and its bytes. Only once every tail
+  // is stored.
+  uint32_t Length(uint32_t handle) const { return Word(handle, 0); }
+  uint32_t Index(uint32_t handle) const { return Word(handle, 1); }
+  const unsigned char* Bytes(uint32_t handle) const { return At(handle) + kRecordHead; }
+  void Prefetch(uint32_t handle) const { PrefetchForRead(At(handle)); }
 
  private:
-  static constexpr uint32_t kOffsetBits = 16;
-  static constexpr uint32_t kChunkSize = uint32_t{1} << kOffsetBits;
-  // 2^16 chunks: a handle equal to kNoTail would need the last one.
-  static constexpr size_t kMaxChunks = (size_t{1} << (32 - kOffsetBits)) - 1;
+  static constexpr size_t kRecordHead = 2 * sizeof(uint32_t);
+  static constexpr uint32_t kPlaceBits = 14;  // a place in 4 bytes
+  static constexpr uint32_t kChunkSize = uint32_t{4} << kPlaceBits;
+  // The handle has 31 bits: 2^17 chunks, 8 GiB of tails.
+  static constexpr size_t kMaxChunks = size_t{1} << (31 - kPlaceBits);
 
   void NewChunk(Filler& filler, size_t size) {
     auto chunk = std::make_unique_for_overwrite<unsigned char[]>(size);
@@ -242,34 +251,58 @@ class TailStore {
     chunks_.push_back(std::move(chunk));
   }
 
-  static void Put(Filler& filler, const char* data, uint32_t n) {
+  static void Put(Filler& filler, const char* data, uint32_t n, uint32_t index, size_t size) {
     std::memcpy(filler.next, &n, sizeof n);
-    std::memcpy(filler.next + sizeof n, data, n);
-    filler.next += sizeof n + size_t{n};
-    filler.used += static_cast<uint32_t>(sizeof n + size_t{n});
+    std::memcpy(filler.next + sizeof n, &index, sizeof index);
+    std::memcpy(filler.next + kRecordHead, data, n);
+    filler.next += size;
+    filler.used += static_cast<uint32_t>(size);
   }
 
   const unsigned char* At(uint32_t handle) const {
-    return chunks_[handle >> kOffsetBits].get() + (handle & (kChunkSize - 1));
+    return chunks_[handle >> kPlaceBits].get() + size_t{4} * (handle & ((1u << kPlaceBits) - 1));
+  }
+  uint32_t Word(uint32_t handle, int k) const {
+    uint32_t w;
+    std::memcpy(&w, At(handle) + sizeof w * static_cast<size_t>(k), sizeof w);
+    return w;
   }
 
   std::mutex mutex_;
   std::vector<std::unique_ptr<unsigned char[]>> chunks_;
 };
 
-int CompareKeys(const KeyedEntry& a, const KeyedEntry& b, const TailStore& tails) {
-  if (a.head[0] != b.head[0]) return a.head[0] < b.head[0] ? -1 : 1;
-  if (a.head[1] != b.head[1]) return a.head[1] < b.head[1] ? -1 : 1;
-  if (a.tail == b.tail) return 0;  // both without a tail (no two share one)
-  // A key without a tail is the shorter one.
-  if (a.tail == kNoTail) return -1;
-  if (b.tail == kNoTail) return 1;
-  const uint32_t a_length = tails.Length(a.tail);
-  const uint32_t b_length = tails.Length(b.tail);
-  const int r = std::memcmp(tails.Bytes(a.tail), tails.Bytes(b.tail), std::min(a_length, b_length));
+// The rest of two keys whose heads are equal and go on; rare, so kept out of the loops.
+[[gnu::noinline]] int CompareTails(uint32_t a_handle, uint32_t b_handle, const TailStore& tails) {
+  const uint32_t a_length = tails.Length(a_handle);
+  const uint32_t b_length = tails.Length(b_handle);
+  const int r =
+      std::memcmp(tails.Bytes(a_handle), tails.Bytes(b_handle), std::min(a_length, b_length));
   if (r != 0) return r < 0 ? -1 : 1;
   if (a_length == b_length) return 0;
   return a_length < b_length ? -1 : 1;
+}
+
+inline int CompareKeys(const KeyedEntry& a, const KeyedEntry& b, const TailStore& tails) {
+  const uint64_t a0 = a.Head(0);
+  const uint64_t b0 = b.Head(0);
+  if (a0 != b0) return a0 < b0 ? -1 : 1;
+  const uint64_t a1 = a.Head(1);
+  const uint64_t b1 = b.Head(1);
+  if (a1 != b1) return a1 < b1 ? -1 : 1;
+  const bool a_tail = (a.rest & kHasTail) != 0;
+  const bool b_tail = (b.rest & kHasTail) != 0;
+  // A key without a tail is the shorter one.
+  if (!a_tail || !b_tail) return a_tail == b_tail ? 0 : (a_tail ? 1 : -1);
+  return CompareTails(a.rest & ~kHasTail, b.rest & ~kHasTail, tails);
+}
+
+// The index of the entry whose key `e` is.
+uint32_t EntryIndex(const KeyedEntry& e, const TailStore& tails) {
+  return (e.rest & kHasTail) != 0 ? tails.Index(e.rest & ~kHasTail) : e.rest;
+}
+void PrefetchEntryIndex(const KeyedEntry& e, const TailStore& tails) {
+  if ((e.rest & kHasTail) != 0) tails.Prefetch(e.rest & ~kHasTail);
 }
 
 // The table in under half its memory, for the time the sort's entries are alive: the spans
@@ -342,6 +375,11 @@ class PackedSpans {
     return Span{bases_[index / kGroup] + (at[0] | uint32_t{at[1]} << 8), length};
   }
 
+  void Prefetch(size_t index) const {
+    PrefetchForRead(&bytes_[kBytes * index]);
+    PrefetchForRead(&bases_[index / kGroup]);
+  }
+
   // The table as it was.
   void UnpackInto(BulkVector<Span>& spans) const {
     spans.resize(count_);
@@ -376,12 +414,12 @@ void StringList::Sort(const std::function<void()>& on_main_thread) {
   // blocks of entries in turn; each thread that takes one makes its own key maker (a
   // collator of its own), so a short list costs no further collator.
   //
-  // The entries live in an array of three spans each: when the sort is done, each entry
-  // leaves its span at the front of that array, which then becomes the table, so the
-  // sorted order never needs an array of its own beside the entries.
-  static_assert(sizeof(KeyedEntry) == 3 * sizeof(Span));
-  static_assert(alignof(KeyedEntry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-  BulkVector<Span> block(3 * n);
+  // The entries live in an array of spans: when the sort is done, each entry leaves its
+  // span at the front of that array, which then becomes the table, so the sorted order
+  // never needs an array of its own beside the entries.
+  static_assert(sizeof(KeyedEntry) >= sizeof(Span));
+  static_assert(alignof(KeyedEntry) <= alignof(Span));
+  BulkVector<Span> block((n * sizeof(KeyedEntry) + sizeof(Span) - 1) / sizeof(Span));
   std::uninitialized_default_construct_n(reinterpret_cast<KeyedEntry*>(block.data()), n);
   KeyedEntry* const keyed = std::launder(reinterpret_cast<KeyedEntry*>(block.data()));
   // The table waits in its packed form until the entries have left the order; what the
@@ -416,16 +454,16 @@ void StringList::Sort(const std::function<void()>& on_main_thread) {
             const size_t head_length = std::min(key.size(), kHeadBytes);
             unsigned char head[kHeadBytes] = {};
             std::memcpy(head, key.data(), head_length);
-            e.head[0] = BigEndian64(head);
-            e.head[1] = BigEndian64(head + 8);
-            if (key.size() - head_length > std::numeric_limits<uint32_t>::max() - 4) {
+            e.SetHead(0, BigEndian64(head));
+            e.SetHead(1, BigEndian64(head + 8));
+            if (key.size() - head_length > std::numeric_limits<uint32_t>::max() - 16) {
               throw std::bad_alloc();
             }
             const auto tail_length = static_cast<uint32_t>(key.size() - head_length);
-            e.tail = tail_length > 0
-                         ? tails->Store(mine.filler, key.data() + kHeadBytes, tail_length)
-                         : kNoTail;
-            e.index = static_cast<uint32_t>(k);
+            e.rest = tail_length > 0
+                         ? kHasTail | tails->Store(mine.filler, key.data() + kHeadBytes,
+                                                   tail_length, static_cast<uint32_t>(k))
+                         : static_cast<uint32_t>(k);
           }
         },
         [](const Piece&) {}, on_main_thread);
@@ -438,18 +476,24 @@ void StringList::Sort(const std::function<void()>& on_main_thread) {
       return CompareKeys(a, b, tail_store);
     };
     ParallelQuickSortArray(keyed, count, compare, sort_threads, on_main_thread);
-    tails.reset();
     if (on_main_thread) on_main_thread();
     // Each entry takes its span in place of its head (the threads read the packed table
     // in any order).
     RunPiecewise(
         n, PieceCut{kCopyBlock},
         [&](const Piece& piece) {
+          // The tails, then the packed spans of the entries a little ahead are fetched
+          // early: the reads go all over memory.
+          constexpr size_t kAhead = 16;
           for (size_t k = piece.begin; k < piece.end; ++k) {
-            keyed[k].head[0] = std::bit_cast<uint64_t>(packed.Get(keyed[k].index));
+            if (k + 2 * kAhead < piece.end) PrefetchEntryIndex(keyed[k + 2 * kAhead], tail_store);
+            if (k + kAhead < piece.end) packed.Prefetch(EntryIndex(keyed[k + kAhead], tail_store));
+            const Span span = packed.Get(EntryIndex(keyed[k], tail_store));
+            std::memcpy(keyed[k].head, &span, sizeof span);
           }
         },
         [](const Piece&) {}, on_main_thread);
+    tails.reset();
   } catch (...) {
     packed.UnpackInto(spans_);
     throw;

@@ -299,13 +299,21 @@ TEST(StringList, PackLaysTheEntriesOutInOrder) {
     ThreadCountScope scope(threads);
     StringList copy;
     copy.AppendAll(reversed);
-    // The first call: on several threads the calling thread may do a single piece.
+    // The first call: on several threads the calling thread may do a single piece, or
+    // none at all on a busy machine, where the others take every piece before it starts;
+    // it is then never asked, and the packing ends.
     int calls = 0;
-    EXPECT_THROW(copy.Pack([&] {
-      if (++calls == 1) throw Stop();
-    }),
-                 Stop);
-    ASSERT_TRUE(expected == Entries(copy)) << threads << " threads, stopped";
+    bool stopped = false;
+    try {
+      copy.Pack([&] {
+        ++calls;
+        throw Stop();
+      });
+    } catch (const Stop&) {
+      stopped = true;
+    }
+    EXPECT_TRUE(stopped || (threads > 1 && calls == 0)) << threads << " threads";
+    ASSERT_TRUE(expected == Entries(copy)) << threads << " threads, stopped: " << stopped;
     copy.Pack();
     ASSERT_TRUE(expected == Entries(copy)) << threads << " threads";
     size_t units = 0;
