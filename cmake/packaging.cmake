@@ -19,10 +19,23 @@ foreach(source docs/lautdreher.1 packaging/changelog)
     VERBATIM)
   list(APPEND compressed_files ${compressed_dir}/${name}.gz)
 endforeach()
+
+# The installed README is the user's part of README.md: the blocks between
+# "<!-- repository only -->" and "<!-- end repository only -->" (building from a clone,
+# links into the repository) are left out, since nothing they name is installed.
+find_program(LAUTDREHER_SED sed REQUIRED)
+set(user_readme ${CMAKE_BINARY_DIR}/user-readme/README.md)
+add_custom_command(OUTPUT ${user_readme}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/user-readme
+  COMMAND ${LAUTDREHER_SED} -e "/^<!-- repository only -->$/,/^<!-- end repository only -->$/d"
+          ${PROJECT_SOURCE_DIR}/README.md > ${user_readme}
+  DEPENDS ${PROJECT_SOURCE_DIR}/README.md
+  VERBATIM)
+list(APPEND compressed_files ${user_readme})
 add_custom_target(lautdreher_docs ALL DEPENDS ${compressed_files})
 
 install(FILES ${compressed_dir}/lautdreher.1.gz DESTINATION share/man/man1 COMPONENT program)
-install(FILES README.md packaging/copyright ${compressed_dir}/changelog.gz
+install(FILES ${user_readme} packaging/copyright ${compressed_dir}/changelog.gz
         DESTINATION ${LAUTDREHER_DOC_DIR} COMPONENT program)
 # The example list that the manual page's examples run on (Debian's place for examples).
 install(FILES data/beispiel.txt DESTINATION ${LAUTDREHER_DOC_DIR}/examples COMPONENT program)

@@ -88,8 +88,16 @@ echo "== unpacked package against the build folder's binary"
 dpkg-deb -x "$deb" "$work/root"
 cmp -s <(gzip -dc "$work/root/usr/share/man/man1/lautdreher.1.gz") "$root/docs/lautdreher.1" ||
   fail "packaged manual page differs from docs/lautdreher.1"
-cmp -s "$work/root/usr/share/doc/lautdreher/README.md" "$root/README.md" ||
-  fail "packaged README differs"
+# The installed README is README.md without its blocks for the repository (building from
+# a clone, links into it): nothing it names is missing on an installed system.
+cmp -s "$work/root/usr/share/doc/lautdreher/README.md" \
+  <(sed '/^<!-- repository only -->$/,/^<!-- end repository only -->$/d' "$root/README.md") ||
+  fail "packaged README is not the user part of README.md"
+if grep -nE 'tools/|docs/|\]\(' "$work/root/usr/share/doc/lautdreher/README.md"; then
+  fail "packaged README names files of the repository"
+fi
+grep -q 'lautdreher /A /T /usr/share/doc/lautdreher/examples/beispiel.txt -' \
+  "$work/root/usr/share/doc/lautdreher/README.md" || fail "packaged README lacks the first example"
 grep -q '^Copyright: .*Lautdreher-Entwicklerteam' "$work/root/usr/share/doc/lautdreher/copyright" ||
   fail "copyright file without the copyright notice"
 cmp -s "$work/root/usr/share/doc/lautdreher/examples/beispiel.txt" "$root/data/beispiel.txt" ||
