@@ -318,8 +318,11 @@ void ExtractCandidates(rtl::StringList& candidates, const std::function<void()>&
 }
 
 // Sorts the candidates and lays them out one after the other, since every later pass
-// reads them in this order; the loaded lines are freed.
+// reads them in this order; the loaded lines are freed. The words first close up in the
+// loaded text, which gives back the line ends and the lines that are no candidates before
+// the sort takes its memory.
 void SortAndPack(rtl::StringList& candidates, const std::function<void()>& preparing) {
+  candidates.CloseGaps(preparing);
   candidates.Sort(preparing);
   candidates.Pack(preparing);
 }

@@ -5,8 +5,10 @@
 // again (in parts, or joined with its neighbours) rather than returned and taken anew.
 // When a request fits none of the kept blocks, the largest of them is grown to the size
 // asked for and the others go back to the system, so that the process holds little more
-// than its largest need. Blocks are kept only once a request of 8 MiB has been made: for
-// a small list the faults saved are few, and the memory kept would show in its peak.
+// than its largest need. Blocks are kept only once a request of 4 MiB has been made (a
+// dictionary of a few hundred thousand words asks for that much in its one-byte text and
+// its sort): for a small list the faults saved are few, and the memory kept would show in
+// its peak.
 //
 // Huge pages are left to the system's default: marking these blocks for them was
 // measured to cost several times the system time it saved on the machines we run on,

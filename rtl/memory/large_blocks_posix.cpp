@@ -152,7 +152,7 @@ class BlockPool {
 
   // Blocks are kept once a request of this size has been made: a list of millions of
   // words, whose arrays are taken and freed again and again.
-  static constexpr size_t kKeepFrom = size_t{8} << 20;
+  static constexpr size_t kKeepFrom = size_t{4} << 20;
 
   std::mutex mutex_;
   size_t largest_request_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -125,6 +126,45 @@ void StringList::Pack(const std::function<void()>& on_main_thread) {
   });
   storage_.swap(packed);
   compact_storage_.swap(compact_packed);
+}
+
+void StringList::CloseGaps(const std::function<void()>& on_main_thread) {
+  uint64_t end = 0;
+  for (const Span& s : spans_) {
+    if (s.length == 0) continue;
+    if (s.offset < end) return;
+    end = uint64_t{s.offset} + s.length;
+  }
+  // Each entry moves down or stays, and never over one not yet moved. One thread: the
+  // moves are in order by nature. What the hook raises waits until the storage is whole.
+  std::exception_ptr stopped;
+  const auto close = [&]<class Unit>(BulkVector<Unit>& storage) {
+    uint32_t to = 0;
+    for (size_t k = 0; k < spans_.size(); ++k) {
+      Span& s = spans_[k];
+      if (s.length == 0) continue;
+      if (s.offset != to) {
+        std::memmove(storage.data() + to, storage.data() + s.offset, s.length * sizeof(Unit));
+      }
+      s.offset = to;
+      to += s.length;
+      if (on_main_thread && !stopped && k % kCopyBlock == kCopyBlock - 1) {
+        try {
+          on_main_thread();
+        } catch (...) {
+          stopped = std::current_exception();
+        }
+      }
+    }
+    storage.resize(to);
+    ReleasePages(storage.data() + to, (storage.capacity() - to) * sizeof(Unit));
+  };
+  if (compact_) {
+    close(compact_storage_);
+  } else {
+    close(storage_);
+  }
+  if (stopped) std::rethrow_exception(stopped);
 }
 
 void StringList::AddSpans(const BulkVector<Span>& spans) {

@@ -68,6 +68,12 @@ class StringList {
   // calling thread's blocks as for Sort; what it raises leaves the list as it was. Nothing beside
   // the new storage is taken: the table is rewritten in place.
   void Pack(const std::function<void()>& on_main_thread = nullptr);
+  // Where the entries lie in the storage in their order and apart (as the words taken from
+  // a list's lines do), moves them to its front one after the other and gives the unused
+  // end of the storage back to the system; otherwise changes nothing. `on_main_thread` is
+  // called between blocks of the moves; what it raises passes through once the moves are
+  // done, the entries unchanged.
+  void CloseGaps(const std::function<void()>& on_main_thread = nullptr);
   void Reserve(size_t count) { spans_.reserve(count); }
   // Keeps the first `count` entries (0 <= count <= Count()).
   void Truncate(int32_t count) { spans_.resize(static_cast<size_t>(count)); }

@@ -537,6 +537,53 @@ TEST(StringList, SortKeepsSpansOfEveryShapeExactly) {
   }
 }
 
+// Entries in the storage's order close up at its front, in either storage, and a stop
+// raised meanwhile comes once the storage is whole; entries out of order stay where they are.
+TEST(StringList, CloseGapsMovesOrderedEntriesToTheFront) {
+  struct Stop {};
+  Text lines;
+  std::vector<Text> words;
+  for (int k = 0; k < 200000; ++k) {
+    const Text word = k % 5 == 0 ? Text() : u"w\u00E4" + IntToText(k);
+    lines += u"  " + word + u" \r\n";
+    words.push_back(word);
+  }
+  for (const bool compact : {false, true}) {
+    StringList list;
+    LoadStringListFromBytes(list, TextToUtf8(lines), LoadPieces{nullptr, size_t{1} << 20, compact});
+    ASSERT_EQ(compact, list.IsCompact());
+    for (int32_t k = 0; k < list.Count(); ++k) {
+      const auto& w = words[static_cast<size_t>(k)];
+      Text scratch;
+      const TextView line = list.Get(k, scratch);
+      const size_t at = line.find(w);
+      if (compact) {
+        list.Put(k, w.empty() ? Latin1View() : list.GetCompact(k).substr(at, w.size()));
+      } else {
+        list.Put(k, w.empty() ? TextView() : line.substr(at, w.size()));
+      }
+    }
+    int calls = 0;
+    EXPECT_THROW(list.CloseGaps([&] {
+      if (++calls == 1) throw Stop();
+    }),
+                 Stop);
+    ASSERT_EQ(words, Entries(list)) << compact;
+    size_t units = 0;
+    for (const Text& w : words) units += w.size();
+    EXPECT_EQ(units, compact ? list.CompactStorage().size() : list.Storage().size()) << compact;
+  }
+  StringList reversed;
+  reversed.AdoptStorage(Text(u"abcdef"));
+  BulkVector<StringList::Span> spans;
+  spans.push_back({3, 3});
+  spans.push_back({0, 2});
+  reversed.AddSpans(spans);
+  reversed.CloseGaps();
+  EXPECT_EQ((std::vector<Text>{u"def", u"ab"}), Entries(reversed));
+  EXPECT_EQ(6u, reversed.Storage().size());
+}
+
 // ForEachPiece: once the main thread's hook has raised, no thread takes a further piece.
 TEST(Threads, WhatTheHookRaisesEndsThePieces) {
   struct Stop {};
