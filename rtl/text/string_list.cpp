@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -135,9 +134,8 @@ void StringList::CloseGaps(const std::function<void()>& on_main_thread) {
     if (s.offset < end) return;
     end = uint64_t{s.offset} + s.length;
   }
-  // Each entry moves down or stays, and never over one not yet moved. One thread: the
-  // moves are in order by nature. What the hook raises waits until the storage is whole.
-  std::exception_ptr stopped;
+  // Each entry moves down or stays, and never over one not yet moved, so the list is
+  // whole after every move. One thread: the moves are in order by nature.
   const auto close = [&]<class Unit>(BulkVector<Unit>& storage) {
     uint32_t to = 0;
     for (size_t k = 0; k < spans_.size(); ++k) {
@@ -148,13 +146,7 @@ void StringList::CloseGaps(const std::function<void()>& on_main_thread) {
       }
       s.offset = to;
       to += s.length;
-      if (on_main_thread && !stopped && k % kCopyBlock == kCopyBlock - 1) {
-        try {
-          on_main_thread();
-        } catch (...) {
-          stopped = std::current_exception();
-        }
-      }
+      if (on_main_thread && k % kCopyBlock == kCopyBlock - 1) on_main_thread();
     }
     storage.resize(to);
     ReleasePages(storage.data() + to, (storage.capacity() - to) * sizeof(Unit));
@@ -164,7 +156,6 @@ void StringList::CloseGaps(const std::function<void()>& on_main_thread) {
   } else {
     close(storage_);
   }
-  if (stopped) std::rethrow_exception(stopped);
 }
 
 void StringList::AddSpans(const BulkVector<Span>& spans) {

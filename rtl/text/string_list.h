@@ -71,8 +71,8 @@ class StringList {
   // Where the entries lie in the storage in their order and apart (as the words taken from
   // a list's lines do), moves them to its front one after the other and gives the unused
   // end of the storage back to the system; otherwise changes nothing. `on_main_thread` is
-  // called between blocks of the moves; what it raises passes through once the moves are
-  // done, the entries unchanged.
+  // called between blocks of the moves; what it raises ends them and passes through, the
+  // entries unchanged (those moved and those not yet moved alike).
   void CloseGaps(const std::function<void()>& on_main_thread = nullptr);
   void Reserve(size_t count) { spans_.reserve(count); }
   // Keeps the first `count` entries (0 <= count <= Count()).

@@ -538,7 +538,7 @@ TEST(StringList, SortKeepsSpansOfEveryShapeExactly) {
 }
 
 // Entries in the storage's order close up at its front, in either storage, and a stop
-// raised meanwhile comes once the storage is whole; entries out of order stay where they are.
+// leaves every entry as it was; entries out of order stay where they are.
 TEST(StringList, CloseGapsMovesOrderedEntriesToTheFront) {
   struct Stop {};
   Text lines;
@@ -568,6 +568,8 @@ TEST(StringList, CloseGapsMovesOrderedEntriesToTheFront) {
       if (++calls == 1) throw Stop();
     }),
                  Stop);
+    ASSERT_EQ(words, Entries(list)) << compact << ", stopped";
+    list.CloseGaps();
     ASSERT_EQ(words, Entries(list)) << compact;
     size_t units = 0;
     for (const Text& w : words) units += w.size();
