@@ -166,6 +166,17 @@ TextEncoding DecodeToBuffer(std::string_view bytes, UnitBuffer& text, LoadNotes&
   return encoding;
 }
 
+// The end of the run of whole 8-byte groups of ASCII bytes in bytes[k, end).
+size_t AsciiGroupsEnd(std::string_view bytes, size_t k, size_t end) {
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  for (; k + 8 <= end; k += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, bytes.data() + k, sizeof eight);
+    if ((eight & kHighs) != 0) break;
+  }
+  return k;
+}
+
 // UTF-8 whose characters all lie below U+0100 (ASCII bytes, and C2 or C3 each followed by
 // one continuation byte) decoded to one byte per character, or nothing when the bytes are
 // anything else. Two passes in pieces: the first checks and counts the two-byte sequences,
@@ -179,7 +190,6 @@ std::optional<Latin1Buffer> DecodeLatin1Utf8(std::string_view bytes, const LoadP
                        while (at < bytes.size() && is_continuation(bytes[at])) ++at;
                        return at;
                      }};
-  constexpr uint64_t kHighs = 0x8080808080808080ULL;
   struct Look {
     bool latin1 = true;
     size_t pairs = 0;
@@ -191,16 +201,8 @@ std::optional<Latin1Buffer> DecodeLatin1Utf8(std::string_view bytes, const LoadP
       bytes.size(), cut,
       [&](const Piece& piece) {
         Look look;
-        size_t k = piece.begin;
-        while (k < piece.end) {
-          uint64_t eight;
-          if (k + 8 <= piece.end) {
-            std::memcpy(&eight, bytes.data() + k, sizeof eight);
-            if ((eight & kHighs) == 0) {
-              k += 8;
-              continue;
-            }
-          }
+        for (size_t k = AsciiGroupsEnd(bytes, piece.begin, piece.end); k < piece.end;
+             k = AsciiGroupsEnd(bytes, k, piece.end)) {
           const auto b = static_cast<unsigned char>(bytes[k]);
           if (b < 0x80) {
             ++k;
@@ -229,16 +231,11 @@ std::optional<Latin1Buffer> DecodeLatin1Utf8(std::string_view bytes, const LoadP
         char8_t* to = text.data() + starts[static_cast<size_t>(piece.index)];
         size_t k = piece.begin;
         while (k < piece.end) {
-          uint64_t eight;
-          if (k + 8 <= piece.end) {
-            std::memcpy(&eight, bytes.data() + k, sizeof eight);
-            if ((eight & kHighs) == 0) {
-              std::memcpy(to, &eight, sizeof eight);
-              to += 8;
-              k += 8;
-              continue;
-            }
-          }
+          const size_t ascii_end = AsciiGroupsEnd(bytes, k, piece.end);
+          std::memcpy(to, bytes.data() + k, ascii_end - k);
+          to += ascii_end - k;
+          k = ascii_end;
+          if (k == piece.end) break;
           const auto b = static_cast<unsigned char>(bytes[k]);
           if (b < 0x80) {
             *to++ = static_cast<char8_t>(b);
