@@ -300,18 +300,35 @@ check "its reason in words, umlaut included" \
   "grep -Eq '^lautdreher: Outdatei \"geschuetzt\.out\": Die Datei ist schreibgeschützt *$' <<<\"\$screen\""
 
 # The console module's unit tests on a real console: a screen buffer of their own, key
-# events written into the console's input queue.
-tmux -L "$socket" kill-server 2>/dev/null
-socket="$base-unit"
-tmux -L "$socket" new-session -d -x 100 -y 30 \
-  "cd '$work' && wine '$unit_tests' --gtest_filter='KonsoleWin32.*' --gtest_output=xml:konsole.xml;
-   echo EXIT=\$?; sleep 600"
-check "the console unit tests end" "wait_for '^EXIT=' 60"
-check "the console unit tests pass" "grep -Eq '^EXIT=0 *$' <<<\"\$screen\""
-report="$(cat "$work/konsole.xml" 2>/dev/null)"
-check "they ran on the console, none skipped" \
-  "grep -Eq '<testsuites tests=\"[1-9][0-9]*\" failures=\"0\"' <<<\"\$report\" &&
-   grep -q 'skipped=\"0\"' <<<\"\$report\" && ! grep -q 'result=\"skipped\"' <<<\"\$report\""
+# events written into the console's input queue. The test whose child ends by Ctrl+C runs
+# on its own: the event goes to every process on the console, and wine now and then ends
+# the test program too, in spite of its handler, with status 0 and no report. That run is
+# made once more; any other outcome counts as it is.
+konsole_tests() {  # NAME FILTER: runs the tests, leaves the screen and the report
+  tmux -L "$socket" kill-server 2>/dev/null
+  socket="$base-unit-$1"
+  rm -f "$work/konsole-$1.xml"
+  tmux -L "$socket" new-session -d -x 100 -y 30 \
+    "cd '$work' && wine '$unit_tests' --gtest_filter='$2' --gtest_output=xml:konsole-$1.xml;
+     echo EXIT=\$?; sleep 600"
+  wait_for '^EXIT=' 60
+  report="$(cat "$work/konsole-$1.xml" 2>/dev/null)"
+}
+check_konsole_tests() {  # NAME
+  check "the console unit tests ($1) end" "grep -Eq '^EXIT=' <<<\"\$screen\""
+  check "the console unit tests ($1) pass" "grep -Eq '^EXIT=0 *$' <<<\"\$screen\""
+  check "they ran on the console, none skipped ($1)" \
+    "grep -Eq '<testsuites tests=\"[1-9][0-9]*\" failures=\"0\"' <<<\"\$report\" &&
+     grep -q 'skipped=\"0\"' <<<\"\$report\" && ! grep -q 'result=\"skipped\"' <<<\"\$report\""
+}
+konsole_tests main 'KonsoleWin32.*:-KonsoleWin32.AControlEventThatEndsTheProcessGivesTheModesBack'
+check_konsole_tests main
+konsole_tests ctrl-c 'KonsoleWin32.AControlEventThatEndsTheProcessGivesTheModesBack'
+if [[ -z $report ]] && grep -Eq '^EXIT=0 *$' <<<"$screen"; then
+  echo "note: the Ctrl+C test's own process was ended by the child's event; once more"
+  konsole_tests ctrl-c 'KonsoleWin32.AControlEventThatEndsTheProcessGivesTheModesBack'
+fi
+check_konsole_tests ctrl-c
 
 echo "$passed passed, $failed failed"
 ((failed == 0))
