@@ -337,7 +337,10 @@ pid_t ProgramIn(const std::string& folder) {
 }
 
 bool SaveUnderWay(const std::string& folder, const std::string& name) {
-  const pid_t pid = ProgramIn(folder);
+  return SaveUnderWay(ProgramIn(folder), folder, name);
+}
+
+bool SaveUnderWay(pid_t pid, const std::string& folder, const std::string& name) {
   if (pid == 0) return false;
   for (const std::string& entry : Entries(folder)) {
     if (entry.rfind("." + name + ".", 0) == 0) return true;

@@ -102,6 +102,9 @@ pid_t ProgramIn(const std::string& folder);
 // holds an unnamed file of that folder open (the kernel shows it as "<folder>/#<inode>
 // (deleted)"), or a temporary file ".<name>.XXXXXX" shows in the folder.
 bool SaveUnderWay(const std::string& folder, const std::string& name);
+// The same for the program `pid` found before: no look through every process, so that a
+// watcher can look every millisecond on a busy machine.
+bool SaveUnderWay(pid_t pid, const std::string& folder, const std::string& name);
 
 // True while the main thread of process `pid` is inside (or held at the entry of) the
 // system call `number` (SYS_fsync, say), as /proc/<pid>/syscall shows it.

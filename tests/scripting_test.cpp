@@ -226,12 +226,14 @@ TEST(AtomicSave, TerminationDuringTheSaveKeepsTheEarlierResult) {
   std::atomic<bool> sent = false;
   std::atomic<bool> done = false;
   std::thread watcher([&] {
+    // The program is found once, while it loads: a look through every process on each
+    // round took long enough on a busy machine to miss the whole save.
+    pid_t pid = 0;
     for (int k = 0; k < 60000 && !sent && !done; ++k) {  // at most about a minute
-      if (e2e::SaveUnderWay(dir.path(), "w.out")) {
-        if (const pid_t pid = ProgramIn(dir.path())) {
-          ::kill(pid, SIGTERM);
-          sent = true;
-        }
+      if (pid == 0) pid = ProgramIn(dir.path());
+      if (e2e::SaveUnderWay(pid, dir.path(), "w.out")) {
+        ::kill(pid, SIGTERM);
+        sent = true;
       }
       ::usleep(1000);
     }
