@@ -168,11 +168,8 @@ uint64_t Hash(const UnitCodes& codes, View text) {
 template <class View>
 bool OrdinalEqual(View entry, TextView text) {
   if (entry.size() != text.size()) return false;
-  const auto fold = [](char16_t c) {
-    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c;
-  };
   for (size_t k = 0; k < text.size(); ++k) {
-    if (fold(entry[k]) != fold(text[k])) return false;
+    if (rtl::OrdinalFold(entry[k]) != rtl::OrdinalFold(text[k])) return false;
   }
   return true;
 }

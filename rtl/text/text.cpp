@@ -15,10 +15,8 @@ Text Trim(TextView s) {
 int OrdinalCompare(TextView a, TextView b) {
   const size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t k = 0; k < n; ++k) {
-    char16_t x = a[k];
-    char16_t y = b[k];
-    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 0x20);
-    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 0x20);
+    const char16_t x = OrdinalFold(a[k]);
+    const char16_t y = OrdinalFold(b[k]);
     if (x != y) return x < y ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;

@@ -25,6 +25,11 @@ constexpr bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 // Removes every leading and trailing code unit <= U+0020; U+00A0 and the like stay.
 Text Trim(TextView s);
 
+// A code unit as the ordinal comparison sees it: ASCII a-z folded to A-Z, nothing else.
+constexpr char16_t OrdinalFold(char16_t c) {
+  return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c;
+}
+
 // Code-unit comparison with only ASCII a-z folded to A-Z. Callers use the sign only;
 // a proper prefix is smaller. Independent of the locale.
 int OrdinalCompare(TextView a, TextView b);
