@@ -222,25 +222,31 @@ TEST(AtomicSave, TerminationDuringTheSaveKeepsTheEarlierResult) {
     words += "Rabe" + n + tail + "\nReba" + n + tail + "\n";
   }
   dir.Write("w.txt", words);
-  dir.Write("w.out", kEarlier);
+  // The save lasts a few hundredths of a second; on a busy machine the watcher may not get
+  // to look within it. A run that was not caught ends normally, and is made again.
   std::atomic<bool> sent = false;
-  std::atomic<bool> done = false;
-  std::thread watcher([&] {
-    // The program is found once, while it loads: a look through every process on each
-    // round took long enough on a busy machine to miss the whole save.
-    pid_t pid = 0;
-    for (int k = 0; k < 60000 && !sent && !done; ++k) {  // at most about a minute
-      if (pid == 0) pid = ProgramIn(dir.path());
-      if (e2e::SaveUnderWay(pid, dir.path(), "w.out")) {
-        ::kill(pid, SIGTERM);
-        sent = true;
+  e2e::RunResult r;
+  for (int attempt = 0; attempt < 5 && !sent; ++attempt) {
+    dir.Write("w.out", kEarlier);
+    std::atomic<bool> done = false;
+    std::thread watcher([&] {
+      // The program is found once, while it loads: a look through every process on each
+      // round took long enough on a busy machine to miss the whole save.
+      pid_t pid = 0;
+      for (int k = 0; k < 60000 && !sent && !done; ++k) {  // at most about a minute
+        if (pid == 0) pid = ProgramIn(dir.path());
+        if (e2e::SaveUnderWay(pid, dir.path(), "w.out")) {
+          ::kill(pid, SIGTERM);
+          sent = true;
+        }
+        ::usleep(1000);
       }
-      ::usleep(1000);
-    }
-  });
-  const auto r = e2e::Run({.args = {"w.txt", "w.out"}, .cwd = dir.path(), .timeout_seconds = 120});
-  done = true;  // ends the watcher's loop if the program ended first
-  watcher.join();
+    });
+    r = e2e::Run({.args = {"w.txt", "w.out"}, .cwd = dir.path(), .timeout_seconds = 120});
+    done = true;  // ends the watcher's loop if the program ended first
+    watcher.join();
+    if (!sent) ASSERT_EQ(0, r.exit_status) << r.err;
+  }
   ASSERT_TRUE(sent) << "no temporary file was seen open during the save";
   EXPECT_EQ(128 + SIGTERM, r.exit_status) << r.err;
   EXPECT_EQ(std::string::npos, r.out.find("Speichere Outdatei \"w.out\"...OK.")) << r.out;
