@@ -43,9 +43,19 @@ int32_t Columns() {
 StatusLine::~StatusLine() {
   if (plain_) return;
   if (open_) {
-    // Left by an error: what follows goes behind the line, not over it.
+    // Left by an error: what follows goes behind the line, not over it. The turning mark
+    // goes first, so that the line reads as in redirected output ("Suche Wörter...0,00%").
     try {
-      WriteText(terminal::ToColumn(start_ + drawn_));
+      const int32_t mark_column = FigureColumn() + static_cast<int32_t>(figure_.size());
+      if (mark_.empty() || mark_column >= start_ + drawn_) {
+        WriteText(terminal::ToColumn(start_ + drawn_));
+      } else if (terminal::CursorControl()) {
+        WriteText(terminal::ToColumn(mark_column) + terminal::LineClear());
+      } else {
+        // Written over with blanks; the cursor stays behind them.
+        WriteText(u"\r" + ClipToWindow(text_ + figure_, start_, width_) +
+                  rtl::Text(static_cast<size_t>(start_ + drawn_ - mark_column), u' '));
+      }
     } catch (const rtl::Exception&) {
       // Reported by whoever writes next.
     }

@@ -1079,6 +1079,25 @@ tty_sort_shows_it_works() {
   expect_modes_restored
 }
 
+tty_error_while_the_line_works() {
+  # An error while the search prepares (memory runs out) leaves its line open: the turning
+  # mark goes, so that the screen reads as a redirected run does, the figure and then the
+  # error on a line of its own.
+  write_pane "$PROBE" working=700 line= "'line=EOutOfMemory: Zu wenig Arbeitsspeicher'"
+  start_terminal
+  record_output
+  go
+  wait_file "$W/status"
+  wait_screen '^EOutOfMemory'
+  wait_recorded "EOutOfMemory"
+  grep -aqE $'\r\e\\[20C [|/\\\\-]\r' "$W/raw" || fail "the mark never turned"
+  local shown
+  shown=$(screen | grep -A1 'Suche Wörter')
+  [ "$shown" = "$(printf '%s\n' 'Suche Wörter...0,00%' 'EOutOfMemory: Zu wenig Arbeitsspeicher')" ] ||
+    fail "the line reads: $shown"
+  expect_modes_restored
+}
+
 # --- Escape in every step: the load, the sort, a list without candidates -----------------
 
 # Milliseconds from $1 (date +%s%N) until the status file appears (at most 30 s).

@@ -11,15 +11,19 @@
 //   polls=MS             EscapePressed every millisecond for MS milliseconds, as the search
 //                        polls it: "escape=<0|1>", 1 as soon as one found an Escape
 //   signal=N             raises signal N (a fault, or a terminating signal)
+//   working=MS           a status line "Suche Wörter...0,00%" whose mark turns for MS
+//                        milliseconds and that is then left open, as an error leaves it
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "lib/qv_konsole.h"
+#include "lib/status_line.h"
 #include "rtl/files/stdout_writer.h"
 #include "rtl/process/system.h"
 #include "rtl/text/format_settings.h"
@@ -70,6 +74,14 @@ void Step(const std::string& step) {
     Report("escape=" + std::to_string(found));
   } else if (name == "signal") {
     std::raise(std::stoi(value));
+  } else if (name == "working") {
+    qv::StatusLine line;
+    line.Begin(u"Suche W\u00F6rter...", u"0,00%");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::stoul(value));
+    while (std::chrono::steady_clock::now() < until) {
+      line.Working();
+      ::usleep(1000);
+    }
   } else if (name == "until") {
     struct stat st;
     while (::stat(value.c_str(), &st) != 0) ::usleep(20000);

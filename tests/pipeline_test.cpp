@@ -5,6 +5,7 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,37 @@ TEST(Pipeline, PairsIntoSortAndCut) {
                              .stdout_reader = {"cut", "-f2"}});
   EXPECT_EQ(0, cut.exit_status);
   EXPECT_EQ("Ketar\nREBA\nTuba\n", cut.reader_out);
+}
+
+// Standard output and standard error into one pipe or one file (2>&1): the shared text reads
+// as the terminal shows it, the console up to "Speichere Outdatei", the result on lines of
+// its own, then the rest of the console. Without that, the console's buffered part came
+// after the result's first bytes. Separate streams keep "Speichere Outdatei \"-\"...OK.".
+TEST(Pipeline, ResultSharingOneFileOrPipeWithTheConsole) {
+  const std::string before_the_result =
+      "Indatei: \"w.txt\"\r\nOutdatei: \"-\"\r\n\r\nLade Indatei \"w.txt\"...OK.\r\nSuche "
+      "W\u00f6rter...0,00%0.00% (0)OK.\r\nSpeichere Outdatei \"-\"...\r\n";
+  const std::string after_the_result = "OK.\r\n\r\nAnalysiert: 4 | Gefunden: 2\r\n";
+  const struct {
+    const char* label;
+    std::string redirection;  // of the run, inside the fixture folder
+    std::string switches;
+    std::string result;
+  } cases[] = {
+      {"one pipe", "2>&1 | cat >shared.txt", "", kResult},
+      {"one file", ">shared.txt 2>&1", "", kResult},
+      {"one pipe, /T", "2>&1 | cat >shared.txt", "/T ", "Rabe\tReba\nTabu\tTuba\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("w.txt", kList);
+    const std::string command = "cd " + e2e::ShellQuote(dir.path()) +
+                                " && LC_ALL=C.UTF-8 " + e2e::ShellQuote(e2e::BinaryPath()) + " " +
+                                c.switches + "w.txt - " + c.redirection;
+    ASSERT_EQ(0, std::system(command.c_str())) << c.label;
+    EXPECT_EQ(before_the_result + c.result + after_the_result, AfterBanner(dir.Read("shared.txt")))
+        << c.label;
+  }
 }
 
 // The complete search takes a partner above its word that does not qualify itself (eu is

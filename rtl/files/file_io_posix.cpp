@@ -100,11 +100,29 @@ void ReadDescriptorToEnd(int fd, std::string& bytes, const std::function<void()>
   }
 }
 
+namespace {
+
+class StopOnSignal final : public WriteWatch {
+ public:
+  explicit StopOnSignal(const signals::BlockTerminating* watched) : watched_(watched) {}
+  bool StopBeforePiece() override { return watched_ != nullptr && watched_->SignalWaiting(); }
+
+ private:
+  const signals::BlockTerminating* watched_;
+};
+
+}  // namespace
+
 int WriteDescriptor(int fd, std::string_view bytes, const signals::BlockTerminating* watched) {
+  StopOnSignal watch(watched);
+  return WriteDescriptor(fd, bytes, watch);
+}
+
+int WriteDescriptor(int fd, std::string_view bytes, WriteWatch& watch) {
   constexpr size_t kBlock = size_t{1} << 20;
   size_t done = 0;
   while (done < bytes.size()) {
-    if (watched != nullptr && watched->SignalWaiting()) return EINTR;
+    if (watch.StopBeforePiece()) return EINTR;
     const size_t size = std::min(kBlock, bytes.size() - done);
     const ssize_t n = ::write(fd, bytes.data() + done, size);
     if (n < 0) {

@@ -34,11 +34,22 @@ class Descriptor {
 void ReadDescriptorToEnd(int fd, std::string& bytes,
                          const std::function<void()>& between_reads = nullptr);
 
+// Asked by WriteDescriptor before each piece (1 MiB) of a write.
+class WriteWatch {
+ public:
+  // True ends the write before the piece; WriteDescriptor gives EINTR then.
+  virtual bool StopBeforePiece() = 0;
+
+ protected:
+  ~WriteWatch() = default;
+};
+
 // Writes every byte; gives 0 or the errno of the failure. A descriptor that was handed
 // over non-blocking is waited for. With `watched`, it looks between blocks whether one of
 // the signals that guard blocks has come, and gives EINTR then, so that the caller can
-// clean up before the signal takes effect.
+// clean up before the signal takes effect; with `watch`, it asks the watch instead.
 int WriteDescriptor(int fd, std::string_view bytes,
                     const signals::BlockTerminating* watched = nullptr);
+int WriteDescriptor(int fd, std::string_view bytes, WriteWatch& watch);
 
 }  // namespace rtl

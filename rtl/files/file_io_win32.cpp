@@ -406,7 +406,10 @@ void WriteInPlace(TextView file_name, std::string_view bytes, bool device) {
 
 }  // namespace
 
-void WriteWholeFile(TextView file_name, std::string_view bytes, const FileIdentity& /*read*/) {
+// An in-place write finishes before Ctrl+C takes effect: the console's handler waits for
+// the run, so no notice is needed.
+void WriteWholeFile(TextView file_name, std::string_view bytes, const FileIdentity& /*read*/,
+                    InPlaceSignalNotice* /*notice*/) {
   // NUL, CON and \\.\ names are written directly, as /dev/null is on POSIX.
   if (!DevicePathOf(file_name).empty()) {
     WriteInPlace(file_name, bytes, true);

@@ -439,6 +439,54 @@ class CreatedFile {
   bool kept_ = false;
 };
 
+// Watches the write of a regular file in place for the terminating signals that `blocked`
+// holds back. A file the save created itself stops at any piece boundary (it is removed
+// again). An existing file stops only until its old content is first written over (the
+// caller cuts it back to its old size); from then on the write goes on to the end, so that
+// the file holds the whole new result, and the notice tells the user why the signal waits.
+class InPlaceWatch final : public WriteWatch {
+ public:
+  enum class Kind { kCreatedFile, kExistingFile };
+  InPlaceWatch(const signals::BlockTerminating& blocked, Kind kind,
+               InPlaceSignalNotice* notice = nullptr)
+      : blocked_(blocked), kind_(kind), notice_(notice) {}
+
+  bool StopBeforePiece() override {
+    if (!blocked_.SignalWaiting()) return false;
+    if (kind_ == Kind::kCreatedFile || !overwriting_) return true;
+    NoteFinishing();
+    return false;
+  }
+
+  // Called just before the first byte below the old end is written: true when a signal
+  // waits and the write must stop with the old content untouched.
+  bool StopBeforeOverwrite() {
+    if (StopBeforePiece()) return true;
+    overwriting_ = true;
+    return false;
+  }
+
+  // The whole result is written and the file closed. A signal that came during the last
+  // piece is told too: the file holds the new result, never silently.
+  void Done() {
+    if (kind_ == Kind::kExistingFile && overwriting_ && blocked_.SignalWaiting()) NoteFinishing();
+    if (finishing_ && notice_ != nullptr) notice_->Finished();
+  }
+
+ private:
+  void NoteFinishing() {
+    if (finishing_) return;
+    finishing_ = true;
+    if (notice_ != nullptr) notice_->Finishing();
+  }
+
+  const signals::BlockTerminating& blocked_;
+  Kind kind_;
+  InPlaceSignalNotice* notice_;
+  bool overwriting_ = false;
+  bool finishing_ = false;
+};
+
 [[noreturn]] void FailWritingAndCutBack(int fd, off_t size, int os_error) {
   // Gives back what was added beyond the old end; should that fail, only the added part
   // stays, the old content is untouched.
@@ -451,8 +499,7 @@ class CreatedFile {
 // written over. A reservation where the file system has them; elsewhere the bytes that go
 // beyond the old end are written there first and made durable (a network file system
 // tells a full disk only then). Gives true when it wrote the part beyond the old end.
-bool MakeRoom(int fd, off_t old_size, std::string_view bytes,
-              const signals::BlockTerminating* watched) {
+bool MakeRoom(int fd, off_t old_size, std::string_view bytes, InPlaceWatch* watch) {
   const auto size = static_cast<off_t>(bytes.size());
   if (size <= old_size) return false;
   if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return false;
@@ -461,8 +508,10 @@ bool MakeRoom(int fd, off_t old_size, std::string_view bytes,
     FailWritingAndCutBack(fd, old_size, error);
   }
   int written = ::lseek(fd, old_size, SEEK_SET) < 0 ? errno : 0;
-  if (written == 0)
-    written = WriteDescriptor(fd, bytes.substr(static_cast<size_t>(old_size)), watched);
+  if (written == 0) {
+    const std::string_view beyond = bytes.substr(static_cast<size_t>(old_size));
+    written = watch != nullptr ? WriteDescriptor(fd, beyond, *watch) : WriteDescriptor(fd, beyond);
+  }
   if (written == 0 && ::fsync(fd) != 0) written = errno;
   if (written != 0) FailWritingAndCutBack(fd, old_size, written);
   if (::lseek(fd, 0, SEEK_SET) < 0) FailWriting(errno);
@@ -473,9 +522,10 @@ bool MakeRoom(int fd, off_t old_size, std::string_view bytes,
 // new size is made first, so that a full disk or a file-size limit fails before the old
 // content is touched; the old content beyond the new size is cut off afterwards. Where an
 // overwrite itself needs new blocks (copy-on-write file systems), a full disk can still
-// fail it half-way.
+// fail it half-way. With `watch`, a terminating signal that comes before the old content
+// is first written over cuts the file back to its old size and raises.
 void WriteInPlace(int fd, const struct stat& info, std::string_view bytes,
-                  const signals::BlockTerminating* watched) {
+                  InPlaceWatch* watch) {
   std::string_view head = bytes;
   if (S_ISREG(info.st_mode)) {
     struct rlimit limit {};
@@ -483,11 +533,14 @@ void WriteInPlace(int fd, const struct stat& info, std::string_view bytes,
         bytes.size() > limit.rlim_cur) {
       FailWriting(EFBIG);
     }
-    if (MakeRoom(fd, info.st_size, bytes, watched)) {
+    if (MakeRoom(fd, info.st_size, bytes, watch)) {
       head = bytes.substr(0, static_cast<size_t>(info.st_size));
     }
+    if (watch != nullptr && watch->StopBeforeOverwrite()) {
+      FailWritingAndCutBack(fd, info.st_size, EINTR);
+    }
   }
-  const int error = WriteDescriptor(fd, head, watched);
+  const int error = watch != nullptr ? WriteDescriptor(fd, head, *watch) : WriteDescriptor(fd, head);
   if (error != 0) FailWriting(error);
   if (S_ISREG(info.st_mode) && info.st_size > static_cast<off_t>(bytes.size()) &&
       ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
@@ -506,7 +559,8 @@ Text SameAsTheList() {
 
 }  // namespace
 
-void WriteWholeFile(TextView file_name, std::string_view bytes, const FileIdentity& read) {
+void WriteWholeFile(TextView file_name, std::string_view bytes, const FileIdentity& read,
+                    InPlaceSignalNotice* notice) {
   const std::string native = NativeFileName(file_name);
   // The kernel opens the result: its rules for links in sticky folders
   // (fs.protected_symlinks), for permissions and for mounts apply as for any program.
@@ -561,7 +615,8 @@ void WriteWholeFile(TextView file_name, std::string_view bytes, const FileIdenti
     // removes it again.
     const signals::BlockTerminating blocked;
     CreatedFile remove_on_failure(out, native);
-    WriteInPlace(out.get(), info, bytes, &blocked);
+    InPlaceWatch watch(blocked, InPlaceWatch::Kind::kCreatedFile);
+    WriteInPlace(out.get(), info, bytes, &watch);
     if (blocked.SignalWaiting()) FailWriting(EINTR);
     CloseChecked(out);
     remove_on_failure.Keep();
@@ -579,12 +634,15 @@ void WriteWholeFile(TextView file_name, std::string_view bytes, const FileIdenti
     }
   }
   if (S_ISREG(info.st_mode)) {
-    // A file written over must hold the old or the new result, never a mix: the
-    // terminating signals wait until the write and the cut are done, and take effect then.
-    // A FIFO, a terminal or a device stays interruptible.
+    // A file written over must hold the old or the new result, never a mix: a terminating
+    // signal ends the save while the old content is untouched, and otherwise waits until
+    // the write and the cut are done and the notice has told the user, and takes effect
+    // then, as the guard goes. A FIFO, a terminal or a device stays interruptible.
     const signals::BlockTerminating blocked;
-    WriteInPlace(out.get(), info, bytes, nullptr);
+    InPlaceWatch watch(blocked, InPlaceWatch::Kind::kExistingFile, notice);
+    WriteInPlace(out.get(), info, bytes, &watch);
     CloseChecked(out);
+    watch.Done();
     return;
   }
   WriteInPlace(out.get(), info, bytes, nullptr);

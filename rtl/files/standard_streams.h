@@ -25,6 +25,10 @@ void DivertConsoleToStandardError();
 // True when the result stream is a terminal (a console window on Windows).
 bool ResultStreamIsTerminal();
 
+// True when the result stream and standard error are one file or one pipe (`2>&1`), so
+// that the console, diverted to standard error, and the result are read as one text.
+bool ResultStreamSharesStandardError();
+
 // Reads standard input to its end, in the terminal modes the caller chose (the console's
 // line input while a list is typed). Raises EInOutError when reading fails or the text
 // reaches 2 GiB (the word list's limit).

@@ -39,6 +39,15 @@ bool NamesStandardOutput(TextView name) { return NamesDescriptor(name, g_result_
 
 bool ResultStreamIsTerminal() { return g_result_fd >= 0 && ::isatty(g_result_fd) == 1; }
 
+bool ResultStreamSharesStandardError() {
+  struct stat result;
+  struct stat err;
+  // One file or one pipe, whichever descriptor or open reached it.
+  return g_result_fd >= 0 && ::fstat(g_result_fd, &result) == 0 &&
+         ::fstat(STDERR_FILENO, &err) == 0 && result.st_dev == err.st_dev &&
+         result.st_ino == err.st_ino;
+}
+
 void DivertConsoleToStandardError() {
   // Above 2, so that the copy never becomes one of the standard descriptors itself.
   g_result_fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);

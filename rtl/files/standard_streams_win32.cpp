@@ -107,6 +107,22 @@ bool ResultStreamIsTerminal() {
   return Usable(out) && GetFileType(out) == FILE_TYPE_CHAR && GetConsoleMode(out, &mode) != 0;
 }
 
+bool ResultStreamSharesStandardError() {
+  // One file (2>&1 into a file); a pipe has no identity to compare here, and one console
+  // window is a terminal, which the caller asks about first.
+  const HANDLE out = ResultHandle();
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (!Usable(out) || !Usable(error) || GetFileType(out) != FILE_TYPE_DISK ||
+      GetFileType(error) != FILE_TYPE_DISK) {
+    return false;
+  }
+  FileIdentity result;
+  FileIdentity err;
+  return Identity(out, result) && Identity(error, err) &&
+         result.volume == err.volume && result.id_low == err.id_low &&
+         result.id_high == err.id_high;
+}
+
 void DivertConsoleToStandardError() {
   const HANDLE process = GetCurrentProcess();
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
