@@ -45,7 +45,7 @@ class FinishingNotice final : public rtl::InPlaceSignalNotice {
       }
     }
     try {
-      rtl::WriteDiagnostic(Format(
+      rtl::WriteDiagnosticBelowConsole(Format(
           u"Die Outdatei \"%s\" ist vollst\u00E4ndig gespeichert; der Lauf wurde danach "
           u"abgebrochen.",
           {output_file_name_}));

@@ -274,6 +274,42 @@ tty_signals() {
   done
 }
 
+tty_signal_during_in_place_save() {
+  # A result with a second hard link is written in place. Ctrl+C after its old content was
+  # first written over waits until the whole new result is there, and the screen says so:
+  # the save line ends "wird zu Ende geschrieben...OK.", a line tells that the result is
+  # complete, no summary follows, and the run ends by the signal with the modes restored.
+  command -v strace >/dev/null 2>&1 || { echo "strace is not installed: skipped"; exit 77; }
+  awk 'BEGIN { for (k = 0; k < 120000; k++) printf "Rabe%d\nReba%d\n", k, k }' >"$W/in.txt"
+  env LC_ALL=C.UTF-8 "$BIN" "$W/in.txt" "$W/expected.out" >/dev/null || die "no reference result"
+  awk 'BEGIN { for (k = 0; k < 200000; k++) printf "ALT-ERGEBNIS %d\n", k }' >"$W/out.txt"
+  ln "$W/out.txt" "$W/link.txt"
+  # Each write into the result takes 300 ms (a slow device); strace itself ignores Ctrl+C
+  # while it traces into a file.
+  write_pane strace -qqq -f -o trace -P out.txt -e trace=write -e inject=write:delay_enter=300000 \
+    "$BIN" in.txt out.txt
+  start_terminal
+  go
+  wait_file "$W/trace" 120
+  local tries=600
+  until grep -q 'write(' "$W/trace"; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || die "no write into the result was seen"
+    sleep 0.1
+  done
+  type_bytes 03
+  wait_file "$W/status" 60
+  [ "$(cat "$W/status")" = 130 ] || fail "exit status $(cat "$W/status")"
+  cmp -s "$W/expected.out" "$W/link.txt" || fail "not the whole new result"
+  wait_screen 'danach abgebrochen\.$' 10
+  local shown
+  shown=$(screen | sed -n '/^Speichere/,/abgebrochen\.$/p' | grep -v '^$')
+  [ "$shown" = "$(printf '%s\n' 'Speichere Outdatei "out.txt"...wird zu Ende geschrieben...OK.' \
+    'lautdreher: Die Outdatei "out.txt" ist vollständig gespeichert; der Lauf wurde danach abgebrochen.')" ] ||
+    fail "the screen reads: $shown"
+  expect_modes_restored
+}
+
 tty_suspend_and_resume() {
   # Ctrl+Z under a job-control shell: the modes are restored while the program is
   # stopped and applied again by fg; the search then goes on and Escape still works.

@@ -132,8 +132,19 @@ bool StandardOutputReaderGone() { return TheWriter().reader_gone; }
 void ReportGoneReader() {
   // Where standard error shows the console (the result went to standard output), the
   // line starts below the console's last line, which may have been left open.
-  if (TheWriter().line_open && StandardErrorShowsConsole()) WriteStderrBytes("\r\n");
-  WriteDiagnostic(u"Standardausgabe geschlossen (Daten\u00FCbergabe unterbrochen)");
+  WriteDiagnosticBelowConsole(u"Standardausgabe geschlossen (Daten\u00FCbergabe unterbrochen)");
+}
+
+void WriteDiagnosticBelowConsole(TextView message) {
+  if (TheWriter().line_open && StandardErrorShowsConsole()) {
+    // What the console has buffered goes first, then the line end below it.
+    try {
+      StdoutFlush();
+    } catch (...) {
+    }
+    WriteStderrBytes("\r\n");
+  }
+  WriteDiagnostic(message);
 }
 
 bool StdoutIsTerminal() {

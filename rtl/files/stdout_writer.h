@@ -51,6 +51,10 @@ int EndForGoneReader();
 // Its report: that line, below the console's last line where both share standard error.
 void ReportGoneReader();
 
+// WriteDiagnostic, on a line of its own where standard error shows the console and the
+// console's last line is still open ("Speichere Outdatei ..." in `>log 2>&1`).
+void WriteDiagnosticBelowConsole(TextView message);
+
 // Platform part: the writer's view of descriptor 1.
 struct StdoutTarget {
   IoFailure io_result;    // failed: standard output is unusable (105)
