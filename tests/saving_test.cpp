@@ -410,16 +410,53 @@ const Row kRows[] = {
        ASSERT_EQ(0, ::link(out.c_str(), dir.File("link.txt").c_str()));
        const std::string trace = logs.File("trace");
        // Each write into the result slowed to 300 ms; SIGTERM once the first one is seen.
+       // The console and standard error share one file, as with >log 2>&1.
        const auto r = RunScript(
            In(dir) + UnderStrace(trace) + "-P " + ShellQuote(out) +
                " -e trace=write -e inject=write:delay_enter=300000 " + Program() +
-               " w.txt out.txt >/dev/null 2>" + ShellQuote(logs.File("err")),
+               " w.txt out.txt >" + ShellQuote(logs.File("log")) + " 2>&1",
            [&] { return ReadFile(trace).find("write(") != std::string::npos; },
            [&] { ::kill(ProgramIn(dir.path()), SIGTERM); });
        ASSERT_TRUE(r.acted) << "no write into the result was seen";
-       EXPECT_EQ(128 + SIGTERM, r.status) << ReadFile(logs.File("err"));
+       const std::string log = ReadFile(logs.File("log"));
+       EXPECT_EQ(128 + SIGTERM, r.status) << log;
        EXPECT_TRUE(dir.Read("expected.out") == dir.Read("link.txt"))
            << "not the whole new result: " << dir.Read("link.txt").size() << " bytes";
+       // The console's line stays open, without "OK." or a summary; the notice stands
+       // below it.
+       const std::string end =
+           "Speichere Outdatei \"out.txt\"...\r\nlautdreher: Die Outdatei \"out.txt\" ist "
+           "vollst\u00e4ndig gespeichert; der Lauf wurde danach abgebrochen.\n";
+       const size_t at = log.find(end);
+       EXPECT_NE(std::string::npos, at) << log.substr(log.size() > 300 ? log.size() - 300 : 0);
+       EXPECT_EQ(std::string::npos, log.find("Analysiert", at)) << log.substr(at);
+     }},
+    {"a terminating signal before an in-place write touches the old content leaves it whole",
+     {"strace"},
+     [](const TempDir& dir, const TempDir& logs) {
+       dir.Write("w.txt", ManyPairs(120000));  // a result of about 3 MiB: several writes
+       std::string earlier;
+       for (int k = 0; k < 1000; ++k) earlier += "ALT-ERGEBNIS " + std::to_string(k) + "\n";
+       const std::string out = dir.Write("out.txt", earlier);
+       ASSERT_EQ(0, ::link(out.c_str(), dir.File("link.txt").c_str()));
+       const std::string trace = logs.File("trace");
+       // Without reservations (ext2, NFSv3) the part beyond the old end is written first,
+       // slowed to 300 ms a write; SIGTERM once the first one is seen.
+       const auto r = RunScript(
+           In(dir) + UnderStrace(trace) + "-P " + ShellQuote(out) +
+               " -e trace=fallocate,write -e inject=fallocate:error=EOPNOTSUPP"
+               " -e inject=write:delay_enter=300000 " +
+               Program() + " w.txt out.txt >" + ShellQuote(logs.File("log")) + " 2>&1",
+           [&] { return ReadFile(trace).find("write(") != std::string::npos; },
+           [&] { ::kill(ProgramIn(dir.path()), SIGTERM); });
+       ASSERT_TRUE(r.acted) << "no write into the result was seen";
+       const std::string log = ReadFile(logs.File("log"));
+       EXPECT_EQ(128 + SIGTERM, r.status) << log;
+       EXPECT_TRUE(earlier == dir.Read("link.txt"))
+           << "not the earlier content: " << dir.Read("link.txt").size() << " bytes";
+       EXPECT_EQ(std::string::npos, log.find("lautdreher: ")) << log;
+       EXPECT_EQ(std::string::npos, log.find("OK.\r\n\r\nAnalysiert")) << log;
+       EXPECT_EQ((std::set<std::string>{"w.txt", "out.txt", "link.txt"}), Entries(dir.path()));
      }},
     {"a FIFO written to stays interruptible",
      {},
