@@ -753,52 +753,68 @@ PANE
   expect_modes_restored
 }
 
+# One round of tty_late_cursor_report in $W/late-N (N counts the rounds): the probe under
+# `script`, whose terminal answers the cursor query late. INTERRUPT 1: Ctrl+C as soon as
+# the query shows, the answer 0.4 s after it; 0: the answer 0.7 s after the query. Leaves
+# what the terminal showed in session and what the next reader got in next.
+late_cursor_round() {
+  local interrupt=$1 steps=$2 feeder
+  late_round=$((late_round + 1))
+  mkdir "$W/late-$late_round" && cd "$W/late-$late_round" || exit 1
+  mkfifo keys
+  (
+    until grep -aq $'\e\\[6n' session 2>/dev/null; do sleep 0.02; done
+    if [ "$interrupt" = 1 ]; then
+      printf '\003'
+      sleep 0.4
+    else
+      sleep 0.7  # past the 500 ms time-out, well before the 2 s the program waits at its end
+    fi
+    printf '\033[3;9R'
+    : >answered
+    exec sleep 8  # keeps the keys open; ended with the round
+  ) >keys &
+  feeder=$!
+  # script gives its pseudo-terminal no size; without one there would be no console. The
+  # shell outlives a Ctrl+C that ends the program.
+  timeout 60 script -qfec "trap true INT; stty rows 24 cols 80; env LC_ALL=C.UTF-8 '$PROBE' \
+text=Ab cursor $steps line=end; stty -icanon min 0 time 10; cat > next; echo done" \
+    /dev/null <keys >session 2>&1
+  late_status=$?
+  kill "$feeder" 2>/dev/null
+  wait "$feeder" 2>/dev/null
+}
+
 tty_late_cursor_report() {
   # The terminal answers the cursor query only after the time-out (0.7 s after it). The
   # answer is taken out of the input: it is no key, is not echoed, and the next reader of
   # the terminal (here a shell command after the program) gets nothing of it: also when the
   # program reads no key after the query and ends before the answer comes, when it reads
   # none until after its 2 s end wait (keys from /dev/tty too), and when Ctrl+C ends it
-  # while the answer is outstanding. Each row: Ctrl+C 0.3 s after the query (1) or not
-  # (0) | the steps after the query | the lines the terminal shows.
+  # while the answer is outstanding, in its wait for the answer. Each row: Ctrl+C as soon
+  # as the query shows (1) or not (0) | the steps after the query | the lines the terminal
+  # shows.
   command -v script >/dev/null 2>&1 || { echo "script is not installed: skipped"; exit 77; }
-  cd "$W" || exit 1
-  local row interrupt steps expected feeder status shown round=0
+  local row interrupt steps expected shown attempt late_round=0 late_status
   for row in "0|until=answered sleep=300 pending escape|Abcursor=0,0 pending=0 escape=0 end done" \
     "0||Abcursor=0,0 end done" \
     "0|sleep=3000|Abcursor=0,0 end done" \
     "0|sleep=3000 </dev/null|Abcursor=0,0 end done" \
     "1|line=missed|Abdone"; do
     IFS='|' read -r interrupt steps expected <<<"$row"
-    round=$((round + 1))
-    mkdir "$W/late-$round" && cd "$W/late-$round" || exit 1
-    mkfifo keys
-    (
-      until grep -aq $'\e\\[6n' session 2>/dev/null; do sleep 0.05; done
-      if [ "$interrupt" = 1 ]; then
-        sleep 0.3
-        printf '\003'
-        sleep 0.4
-      else
-        sleep 0.7  # past the 500 ms time-out, well before the 2 s the program waits at its end
-      fi
-      printf '\033[3;9R'
-      : >answered
-      sleep 8
-    ) >keys &
-    feeder=$!
-    # script gives its pseudo-terminal no size; without one there would be no console. The
-    # shell outlives a Ctrl+C that ends the program.
-    timeout 60 script -qfec "trap true INT; stty rows 24 cols 80; env LC_ALL=C.UTF-8 '$PROBE' \
-text=Ab cursor $steps line=end; stty -icanon min 0 time 10; cat > next; echo done" \
-      /dev/null <keys >session 2>&1
-    status=$?
-    kill "$feeder" 2>/dev/null
-    [ "$status" = 0 ] || fail "$row: script ended with $status"
+    for attempt in 1 2 3 4 5; do
+      late_cursor_round "$interrupt" "$steps"
+      [ "$late_status" = 0 ] || fail "$row: script ended with $late_status"
+      [ -e next ] || fail "$row: the next reader never ran"
+      [ -s next ] && fail "$row: the next reader got: $(cat -A next)"
+      # The Ctrl+C has to come within the 500 ms the program waits for the answer. On a
+      # busy machine it can come later; the program then shows the time-out (cursor=0,0)
+      # and the round did not test its case: it is made again.
+      [ "$interrupt" = 1 ] && [ "$attempt" -lt 5 ] && grep -aq 'cursor=' session || break
+      echo "note: $row: the Ctrl+C came after the time-out; once more"
+    done
     shown=$(tr -d '\r' <session | sed 's/\x1b\[6n//g')
     [ "$shown" = "$(printf '%s\n' $expected)" ] || fail "$row: terminal showed: $(cat -A session)"
-    [ -e next ] || fail "$row: the next reader never ran"
-    [ -s next ] && fail "$row: the next reader got: $(cat -A next)"
   done
 }
 

@@ -2,7 +2,8 @@
 // over the word list, replaced whole where nothing of the old file is lost and written in
 // place where a replacement cannot be made; signals the caller ignores stay ignored, and a
 // terminating one leaves no temporary file. Each row reproduces one way the save used to
-// lose or refuse data; rows that need a tool or root that is missing are listed, not run.
+// lose or refuse data, and is a test of its own: one whose need the machine lacks (a tool,
+// root, a mount namespace) is skipped and names the need.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -20,7 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iostream>
+#include <ostream>
 #include <map>
 #include <set>
 #include <string>
@@ -62,8 +63,9 @@ bool Have(const std::string& command) {
 bool Root() { return ::geteuid() == 0; }
 
 // What a row needs: a command, "root", a "mount namespace" of its own in which a tmpfs can
-// be mounted (not in a chroot whose root is no mount point, nor without CAP_SYS_ADMIN), or
-// a "loop device" that a file system image can be mounted from. Each probe runs once.
+// be mounted (not in a chroot whose root is no mount point, nor without CAP_SYS_ADMIN), a
+// "loop device" that a file system image can be mounted from, or "unnamed files" (below).
+// Each probe runs once.
 // True when the temporary folder's file system gives unnamed files (O_TMPFILE) and this
 // process can give one a name afterwards, as the save does: only then can a save killed
 // with SIGKILL leave no file behind.
@@ -104,6 +106,19 @@ bool Can(const std::string& need) {
   }
   known[need] = can;
   return can;
+}
+
+// The need in words, for the message of a skipped row.
+std::string Described(const std::string& need) {
+  if (need == "mount namespace") {
+    return "a mount namespace of its own to mount a tmpfs in (CAP_SYS_ADMIN, not in a chroot)";
+  }
+  if (need == "loop device") return "a loop device to mount a file system image from";
+  if (need == "unnamed files") {
+    return "unnamed files (O_TMPFILE) that can be given a name in the temporary folder";
+  }
+  if (need == "root") return "root";
+  return "the command " + need;
 }
 
 // The sanitizer settings of the test run, for a program run under strace: LeakSanitizer
@@ -185,10 +200,14 @@ ino_t Inode(const std::string& path) {
 }
 
 struct Row {
+  const char* name;  // the test's name
   const char* item;
-  std::vector<std::string> needs;  // commands; "root" for the superuser
+  std::vector<std::string> needs;  // see Can()
   std::function<void(const TempDir& dir, const TempDir& logs)> check;
 };
+
+// A failing row is named by its item, not by its bytes.
+void PrintTo(const Row& row, std::ostream* out) { *out << row.item; }
 
 // "cd DIR && " and the locale for every script.
 std::string In(const TempDir& dir) {
@@ -288,10 +307,12 @@ class AppendOnly {
 };
 
 const Row kRows[] = {
-    {"2: the result name is swapped for a link to the list while the list is read",
+    {"ResultNameTurnsIntoALinkToTheListDuringTheLoad",
+     "2: the result name is swapped for a link to the list while the list is read",
      {"strace"},
      HeldLoadRow},
-    {"3: signals the caller ignores arrive while the save is held",
+    {"IgnoredSignalsDuringTheSave",
+     "3: signals the caller ignores arrive while the save is held",
      {"strace"},
      [](const TempDir& dir, const TempDir& logs) {
        // nohup's SIGHUP, the SIGINT of a script's & job, trap '' TERM.
@@ -301,7 +322,8 @@ const Row kRows[] = {
        EXPECT_EQ(kResult, dir.Read("out.txt"));
        EXPECT_EQ((std::set<std::string>{"w.txt", "out.txt"}), Entries(dir.path()));
      }},
-    {"4: a bind-mounted result file",
+    {"BindMountedResultFile",
+     "4: a bind-mounted result file",
      {"root", "mount namespace"},
      [](const TempDir& dir, const TempDir&) {
        dir.Write("w.txt", kList);
@@ -316,7 +338,8 @@ const Row kRows[] = {
        EXPECT_EQ("", dir.Read("t.out"));  // the name under the mount
        EXPECT_EQ((std::set<std::string>{"w.txt", "s.out", "t.out"}), Entries(dir.path()));
      }},
-    {"5: a shared file of another member in a sticky group folder",
+    {"SharedFileInAStickyGroupFolder",
+     "5: a shared file of another member in a sticky group folder",
      {"root", "setpriv"},
      [](const TempDir& dir, const TempDir&) {
        const std::string shared = dir.File("shared");
@@ -341,7 +364,8 @@ const Row kRows[] = {
        EXPECT_EQ(0664u, info.st_mode & 07777);
        EXPECT_EQ((std::set<std::string>{"w.txt", "liste.out"}), Entries(shared));
      }},
-    {"6: a result name of 250 bytes, new and then existing",
+    {"ResultNameOf250Bytes",
+     "6: a result name of 250 bytes, new and then existing",
      {},
      [](const TempDir& dir, const TempDir&) {
        const std::string name = std::string(246, 'n') + ".out";
@@ -354,7 +378,8 @@ const Row kRows[] = {
          EXPECT_EQ((std::set<std::string>{"w.txt", name}), Entries(dir.path())) << round;
        }
      }},
-    {"9: SIGUSR1 while the save is held",
+    {"Sigusr1DuringTheSave",
+     "9: SIGUSR1 while the save is held",
      {"strace"},
      [](const TempDir& dir, const TempDir& logs) {
        const auto r = HeldSave(dir, logs, "", {SIGUSR1});
@@ -363,7 +388,8 @@ const Row kRows[] = {
        EXPECT_EQ(kEarlier, dir.Read("out.txt"));
        EXPECT_EQ((std::set<std::string>{"w.txt", "out.txt"}), Entries(dir.path()));
      }},
-    {"a result file with an access control list is replaced with it",
+    {"AccessControlListIsKept",
+     "a result file with an access control list is replaced with it",
      {"setfacl"},
      [](const TempDir& dir, const TempDir&) {
        dir.Write("w.txt", kList);
@@ -378,19 +404,22 @@ const Row kRows[] = {
        EXPECT_NE(before, Inode(out)) << "written in place although nothing would be lost";
        EXPECT_EQ((std::set<std::string>{"w.txt", "out.txt"}), Entries(dir.path()));
      }},
-    {"a file written in place on a full disk keeps its content",
+    {"FullDiskInPlace",
+     "a file written in place on a full disk keeps its content",
      {"root", "mount namespace"},
      [](const TempDir& dir, const TempDir& logs) {
        FullDiskInPlace(dir, logs, "mount -t tmpfs -o size=64k tmpfs disk", "");
      }},
-    {"a file written in place on a full disk without reservations keeps its content",
+    {"FullDiskInPlaceWithoutReservations",
+     "a file written in place on a full disk without reservations keeps its content",
      {"root", "mount namespace", "strace"},
      [](const TempDir& dir, const TempDir& logs) {
        // As on ext2 or NFSv3, which have no fallocate.
        FullDiskInPlace(dir, logs, "mount -t tmpfs -o size=64k tmpfs disk",
                        UnderStrace() + "-e trace=fallocate -e inject=fallocate:error=EOPNOTSUPP ");
      }},
-    {"a file written in place on a full ext2 disk keeps its content",
+    {"FullExt2DiskInPlace",
+     "a file written in place on a full ext2 disk keeps its content",
      {"root", "mount namespace", "loop device", "mkfs.ext2"},
      [](const TempDir& dir, const TempDir& logs) {
        const std::string image = logs.File("ext2.img");
@@ -399,7 +428,8 @@ const Row kRows[] = {
                         .status);
        FullDiskInPlace(dir, logs, "mount -o loop " + ShellQuote(image) + " disk", "");
      }},
-    {"a terminating signal during an in-place write leaves the whole new result",
+    {"TerminationDuringAnInPlaceWrite",
+     "a terminating signal during an in-place write leaves the whole new result",
      {"strace"},
      [](const TempDir& dir, const TempDir& logs) {
        dir.Write("w.txt", ManyPairs(120000));  // a result of about 3 MiB: several writes
@@ -458,7 +488,8 @@ const Row kRows[] = {
        EXPECT_EQ(std::string::npos, log.find("OK.\r\n\r\nAnalysiert")) << log;
        EXPECT_EQ((std::set<std::string>{"w.txt", "out.txt", "link.txt"}), Entries(dir.path()));
      }},
-    {"a FIFO written to stays interruptible",
+    {"FifoStaysInterruptible",
+     "a FIFO written to stays interruptible",
      {},
      [](const TempDir& dir, const TempDir&) {
        dir.Write("w.txt", ManyPairs(20000));  // far more than a pipe holds
@@ -478,7 +509,8 @@ const Row kRows[] = {
        ASSERT_TRUE(r.acted) << "the save was not seen";
        EXPECT_EQ(128 + SIGTERM, r.status);
      }},
-    {"an append-only folder takes a new result and an existing one, and keeps no temporary",
+    {"AppendOnlyFolder",
+     "an append-only folder takes a new result and an existing one, and keeps no temporary",
      {"root", "chattr"},
      [](const TempDir& dir, const TempDir&) {
        dir.Write("w.txt", kList);
@@ -487,8 +519,8 @@ const Row kRows[] = {
        dir.Write("log/old.out", kEarlier);
        const AppendOnly flag(log);
        if (!flag.set()) {
-         std::cout << "the temporary folder's file system has no append-only flag: row not run\n";
-         return;
+         GTEST_SKIP() << "needs the append-only flag (chattr +a) on the temporary folder's "
+                         "file system";
        }
        for (const char* out : {"log/new.out", "log/new.out", "log/old.out"}) {
          EXPECT_EQ(0, RunScript(In(dir) + Program() + " w.txt " + out + " >/dev/null").status)
@@ -497,7 +529,8 @@ const Row kRows[] = {
        }
        EXPECT_EQ((std::set<std::string>{"new.out", "old.out"}), Entries(log));
      }},
-    {"kill -9 at the save's fsync leaves no copy of a new or an existing result",
+    {"KillAtTheFsyncLeavesNoCopy",
+     "kill -9 at the save's fsync leaves no copy of a new or an existing result",
      {"strace", "unnamed files"},
      [](const TempDir& dir, const TempDir& logs) {
        for (const bool new_result : {true, false}) {
@@ -513,7 +546,8 @@ const Row kRows[] = {
          }
        }
      }},
-    {"where an unnamed file cannot be named, a named temporary serves and goes again",
+    {"NamedTemporaryWhereUnnamedFilesCannotBeNamed",
+     "where an unnamed file cannot be named, a named temporary serves and goes again",
      {"strace"},
      [](const TempDir& dir, const TempDir& logs) {
        // No /proc and no capability to link a descriptor: every linkat fails.
@@ -543,7 +577,8 @@ const Row kRows[] = {
        }
        EXPECT_EQ((std::set<std::string>{"w.txt", "out.txt", "r.out"}), Entries(dir.path()));
      }},
-    {"a file written in place under a file-size limit keeps its content",
+    {"FileSizeLimitInPlace",
+     "a file written in place under a file-size limit keeps its content",
      {},
      [](const TempDir& dir, const TempDir&) {
        dir.Write("w.txt", ManyPairs(20000));  // a result of about 450 KiB
@@ -556,7 +591,8 @@ const Row kRows[] = {
                  r.err);
        EXPECT_TRUE(kEarlier == dir.Read("w2.out")) << "the earlier content was touched";
      }},
-    {"7: standard input and output inherited non-blocking",
+    {"NonBlockingStandardStreams",
+     "7: standard input and output inherited non-blocking",
      {},
      [](const TempDir& dir, const TempDir& logs) {
        const std::string list = ManyPairs(5000);  // a result of about 110 KiB
@@ -613,7 +649,8 @@ const Row kRows[] = {
        EXPECT_GT(result.size(), size_t{100} << 10);
        EXPECT_TRUE(result == dir.Read("expected.out")) << "the result differs";
      }},
-    {"8: names with a character beyond U+FFFF under a GB18030 locale",
+    {"NamesBeyondUffffUnderGb18030",
+     "8: names with a character beyond U+FFFF under a GB18030 locale",
      {"localedef"},
      [](const TempDir& dir, const TempDir& logs) {
        // The locale is made for the test: no machine needs to have it.
@@ -622,8 +659,7 @@ const Row kRows[] = {
        if (RunScript("localedef -i zh_CN -f GB18030 " + ShellQuote(locales + "/zh_CN.GB18030") +
                      " >/dev/null 2>&1")
                .status > 1) {
-         std::cout << "localedef could not build zh_CN.GB18030: row 8 not run\n";
-         return;
+         GTEST_SKIP() << "needs localedef to build zh_CN.GB18030 (the locale sources)";
        }
        const std::string gem = "\x94\x39\xD7\x36";  // U+1F48E, its pair ends in DC8E
        dir.Write("l" + gem + ".txt", kList);
@@ -637,24 +673,25 @@ const Row kRows[] = {
      }},
 };
 
-TEST(Saving, EachSeamOfTheSaveHolds) {
-  std::vector<std::string> not_run;
-  for (const Row& row : kRows) {
-    std::string missing;
-    for (const std::string& need : row.needs) {
-      if (!Can(need)) missing += " " + need;
-    }
-    if (!missing.empty()) {
-      not_run.push_back(std::string(row.item) + " (needs" + missing + ")");
-      continue;
-    }
-    SCOPED_TRACE(row.item);
-    TempDir dir;
-    TempDir logs;
-    row.check(dir, logs);
+class EachSeamOfTheSave : public testing::TestWithParam<Row> {};
+
+TEST_P(EachSeamOfTheSave, Holds) {
+  const Row& row = GetParam();
+  std::string missing;
+  for (const std::string& need : row.needs) {
+    if (!Can(need)) missing += (missing.empty() ? "" : "; ") + Described(need);
   }
-  for (const std::string& row : not_run) std::cout << "not run: " << row << "\n";
+  if (!missing.empty()) GTEST_SKIP() << "needs " << missing;
+  SCOPED_TRACE(row.item);
+  TempDir dir;
+  TempDir logs;
+  row.check(dir, logs);
 }
+
+INSTANTIATE_TEST_SUITE_P(Saving, EachSeamOfTheSave, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<Row>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The value of fs.protected_symlinks, set for the test and put back on every way out.
 class ProtectedSymlinks {

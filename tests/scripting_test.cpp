@@ -186,7 +186,8 @@ TEST(AtomicSave, FullDiskKeepsTheEarlierResult) {
   const std::string disk = dir.File("disk");
   ASSERT_EQ(0, ::mkdir(disk.c_str(), 0755));
   if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    GTEST_SKIP() << "needs to mount a tmpfs (root with CAP_SYS_ADMIN): "
+                 << std::strerror(errno);
   }
   struct Unmount {
     std::string path;
@@ -245,7 +246,9 @@ TEST(AtomicSave, TerminationDuringTheSaveKeepsTheEarlierResult) {
     r = e2e::Run({.args = {"w.txt", "w.out"}, .cwd = dir.path(), .timeout_seconds = 120});
     done = true;  // ends the watcher's loop if the program ended first
     watcher.join();
-    if (!sent) ASSERT_EQ(0, r.exit_status) << r.err;
+    if (!sent) {
+      ASSERT_EQ(0, r.exit_status) << r.err;
+    }
   }
   ASSERT_TRUE(sent) << "no temporary file was seen open during the save";
   EXPECT_EQ(128 + SIGTERM, r.exit_status) << r.err;

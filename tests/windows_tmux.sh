@@ -10,7 +10,11 @@ unit_tests="$(realpath "$2")"
 work="$(mktemp -d)"
 base="lautdreher-windows-$$"  # one tmux server per scenario, each started afresh
 socket="$base-run"
-trap 'for s in run escape stdin-escape narrow narrow-escape save-yes save-no help con wide reason unit; do tmux -L "$base-$s" kill-server 2>/dev/null; done
+# Every server this script started, whatever its scenario's name: tmux -L keeps its socket
+# in $TMUX_TMPDIR (or /tmp)/tmux-<uid>/. A pane left running keeps its terminal busy.
+trap 'for s in "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$base-"*; do
+        [[ -S $s ]] && tmux -S "$s" kill-server 2>/dev/null
+      done
       rm -rf "$work"' EXIT
 passed=0
 failed=0

@@ -462,7 +462,12 @@ TEST(StringList, WhatTheHookRaisesLeavesTheListAsItWas) {
   SetCollationLocale("");
   StringList list;
   std::mt19937 random(9);
-  for (int k = 0; k < 100000; ++k) list.Add(u"w" + IntToText(static_cast<int64_t>(random())));
+  for (int k = 0; k < 100000; ++k) {
+    // Appended rather than u"w" + ...: GCC 12 warns of an overlap (-Wrestrict) that cannot be.
+    Text word = u"w";
+    word += IntToText(static_cast<int64_t>(random()));
+    list.Add(word);
+  }
   std::vector<Text> before;
   for (int32_t k = 0; k < list.Count(); ++k) before.emplace_back(list.Get(k));
   for (const int threads : {1, 2, 4}) {
