@@ -461,7 +461,8 @@ const Row kRows[] = {
        EXPECT_NE(std::string::npos, at) << log.substr(log.size() > 300 ? log.size() - 300 : 0);
        EXPECT_EQ(std::string::npos, log.find("Analysiert", at)) << log.substr(at);
      }},
-    {"a terminating signal before an in-place write touches the old content leaves it whole",
+    {"TerminationBeforeAnInPlaceWriteTouchesTheOldContent",
+     "a terminating signal before an in-place write touches the old content leaves it whole",
      {"strace"},
      [](const TempDir& dir, const TempDir& logs) {
        dir.Write("w.txt", ManyPairs(120000));  // a result of about 3 MiB: several writes
