@@ -10,7 +10,7 @@ unit_tests="$(realpath "$2")"
 work="$(mktemp -d)"
 base="lautdreher-windows-$$"  # one tmux server per scenario, each started afresh
 socket="$base-run"
-trap 'for s in run escape stdin-escape narrow sixteen narrow-escape save-yes save-no help con wide reason unit; do tmux -L "$base-$s" kill-server 2>/dev/null; done
+trap 'for s in run escape stdin-escape narrow sixteen narrow-escape save-yes save-no help con wide reason unit-main unit-ctrl-c; do tmux -L "$base-$s" kill-server 2>/dev/null; done
       rm -rf "$work"' EXIT
 passed=0
 failed=0
