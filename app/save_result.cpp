@@ -93,7 +93,8 @@ bool SaveOutputFile(const Text& output_file_name, const rtl::StringList& lines,
           plain ? rtl::EncodePlainTextBytes(lines, substituted) : rtl::EncodeTextBytes(lines);
       if (to_standard_output) {
         rtl::WriteResultStream(bytes, plain ? rtl::ToolTextEncoding() : lines.Encoding());
-      } else {
+      } else if (!rtl::WriteResultToConsoleDevice(
+                     output_file_name, bytes, plain ? rtl::ToolTextEncoding() : lines.Encoding())) {
         FinishingNotice notice(output_file_name);
         rtl::WriteWholeFile(output_file_name, bytes, loaded_file, &notice);
       }

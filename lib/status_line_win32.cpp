@@ -4,9 +4,11 @@
 //
 // While the figures show, the console does not wrap at the line's end: in a window too
 // narrow for the line, the figures overwrite its last column instead of filling rows below
-// it (and scrolling the window, which moves the remembered row away from the line).
+// it (and scrolling the window, which moves the remembered row away from the line). The
+// closing word is written whole: on the next row when the rest of the line cannot hold it.
 #include "lib/qv_konsole.h"
 #include "lib/status_line.h"
+#include "lib/terminal.h"
 #include "lib/terminal_win32.h"
 
 namespace qv {
@@ -39,8 +41,17 @@ void StatusLine::Show(rtl::TextView figure) {
 void StatusLine::Finish(rtl::TextView word) {
   SetCursor(static_cast<int16_t>(column_), static_cast<int16_t>(row_));
   ClearToLineEnd();
-  // The word is cut at the window's edge like the figures; the line end then goes to the
-  // next row, and the wrapping comes back.
+  // A word that does not fit into the rest of the row (a window narrower than the line)
+  // would write its letters one over the other into the last column, leaving its last one
+  // ("Suche Wörter...." in 16 columns): it goes whole to the next row instead, with the
+  // wrapping back.
+  const int32_t columns = terminal::LineColumns();
+  const bool fits =
+      columns <= 0 || column_ <= 0 || column_ + static_cast<int64_t>(word.size()) - 1 <= columns;
+  if (!fits) {
+    terminal::SetWrapAtLineEnd(true);
+    WriteLine(u"");
+  }
   WriteLine(word);
   open_ = false;
   terminal::SetWrapAtLineEnd(true);

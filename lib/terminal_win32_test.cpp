@@ -264,6 +264,49 @@ TEST_F(KonsoleWin32, AFigureBeyondTheLastColumnStaysOnTheLinesRow) {
   EXPECT_EQ(3, CursorRow());
 }
 
+// The closing word stands whole: behind the text where the row still holds it (up to the
+// last column), else on the next row. Written into the last column without wrapping, its
+// letters would overwrite one another there and leave only its last one.
+TEST_F(KonsoleWin32, TheClosingWordStandsWholeBehindTheTextOrOnTheNextRow) {
+  const SHORT width = Info().dwSize.X;
+  auto row_text = [&](SHORT row) {
+    std::wstring cells(static_cast<size_t>(width), L'?');
+    DWORD done = 0;
+    ReadConsoleOutputCharacterW(buffer_, cells.data(), static_cast<DWORD>(width), COORD{0, row},
+                                &done);
+    return cells;
+  };
+  struct Case {
+    int text_width;              // columns of text before the figure
+    std::wstring first_row_end;  // the last cells of the line's row
+    SHORT word_row;              // 0-based row where "OK." starts, at column 1 or behind
+  };
+  const Case cases[] = {
+      {width - 3, L"xxOK.", 1},  // fits exactly up to the last column
+      {width - 1, L"xxxx ", 2},  // one column left: the word goes to the next row
+      {width - 2, L"xxx  ", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text_width);
+    DWORD blanked = 0;
+    FillConsoleOutputCharacterW(buffer_, L' ', static_cast<DWORD>(width) * 4, COORD{0, 0},
+                                &blanked);
+    SetCursor(1, 2);
+    StatusLine line;
+    line.Begin(std::u16string(static_cast<size_t>(c.text_width), u'x'), u"0,00%");
+    line.Show(u"12,34% (5)");
+    line.Finish(u"OK.");
+    const std::wstring first = row_text(1);
+    EXPECT_EQ(c.first_row_end, first.substr(first.size() - c.first_row_end.size()));
+    if (c.word_row == 2) {
+      EXPECT_EQ(L"OK. ", row_text(2).substr(0, 4));
+    }
+    EXPECT_EQ(c.word_row + 2, CursorRow());  // the line end follows the word
+    EXPECT_EQ(1, CursorColumn());
+    EXPECT_TRUE(Wraps());
+  }
+}
+
 TEST_F(KonsoleWin32, ModesAsFoundComeBackAtShutdown) {
   // Found without wrapping: the status line leaves it so.
   const DWORD found_output = OutputMode();

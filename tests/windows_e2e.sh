@@ -446,6 +446,8 @@ expect_status 1
 tail -n 2 "$dir.out" >"$dir.tail"
 expect_bytes "transcript end" "$dir.tail" 'Speichere Outdatei "w.out"...Fehler!\r\nEs trat ein Fehler beim Speichern der Outdatei "w.out" auf!\r\n'
 expect_reason 'lautdreher: Outdatei "w.out": Die Datei ist schreibgeschützt'
+# The reason's line ends in CR LF, as the transcript's lines do.
+expect_bytes "standard error" "$dir.err" 'lautdreher: Outdatei "w.out": Die Datei ist schreibgesch\xfctzt\r\n'
 expect_bytes "earlier file" "$dir/w.out" 'alte Ergebnisse\r\n'
 if [[ "$(attributes w.out)" == *R* ]]; then ok; else fail "attributes: $(attributes w.out)"; fi
 expect_entries "$dir" "w.out w.txt "

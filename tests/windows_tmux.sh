@@ -149,6 +149,19 @@ check "narrow: one search line, ended with its word" \
 check "narrow: the console wraps again after the run" \
   "grep -A1 '^Analysiert: 1\.000\.000 | *$' <<<\"\$screen\" | tail -1 | grep -Eq '^Gefunden: 0 *$'"
 
+# A console 16 columns wide: "Suche Wörter..." fills 15 of them, so "OK." cannot stand
+# behind it; it stands whole on the next row, not written letter over letter into the last
+# column (which showed "Suche Wörter....").
+tmux -L "$socket" kill-server 2>/dev/null
+socket="$base-sixteen"
+tmux -L "$socket" new-session -d -x 16 -y 12 \
+  "cd '$work' && wine '$exe' one-vowel.txt sixteen.out; echo EXIT=\$?; sleep 600"
+check "sixteen: the run ends" "wait_for '^EXIT=' 120"
+screen="$(tmux -L "$socket" capture-pane -p -S - -t 0)"
+check "sixteen: the search line, then OK. on the next row" \
+  "[[ \$(grep -c '%' <<<\"\$screen\") == 0 ]] && [[ \$(grep -c '^Suche' <<<\"\$screen\") == 1 ]] &&
+   grep -A1 '^Suche Wörter\.\.\. *$' <<<\"\$screen\" | tail -1 | grep -Eq '^OK\. *$'"
+
 # Escape on the narrow console: the run gives the console's wrapping back on its way out,
 # so that what cmd writes next wraps as before.
 tmux -L "$socket" kill-server 2>/dev/null
@@ -256,18 +269,6 @@ check "the whole help with two prompts" \
    grep -A1 'Taste' <<<\"\$screen\" | tail -1 | grep -q '^/T          =  Schreibt nur die Paare' &&
    grep -A3 'Taste' <<<\"\$screen\" | tail -1 | grep -q '^Beispiel: lautdreher.exe words.txt words.out'"
 
-# CON as Outdatei: the result goes to the console directly, between the save line and its
-# "OK.", and no file is made.
-tmux -L "$socket" kill-server 2>/dev/null
-socket="$base-con"
-printf 'Rabe\r\nReba\r\n' >"$work/zwei.txt"
-tmux -L "$socket" new-session -d -x 100 -y 30 \
-  "cd '$work' && wine '$exe' zwei.txt CON; echo EXIT=\$?; sleep 600"
-check "a run with CON as Outdatei ends with status 0" "wait_for '^EXIT=0 *$' 60"
-check "the result shows on the console" \
-  "grep -A3 '^Speichere Outdatei \"CON\"\.\.\.Rabe' <<<\"\$screen\" | tail -1 | grep -q '^OK\. *$'"
-check "no file CON" "[[ -z \"\$(cd '$work' && ls -A | grep -i '^con')\" ]]"
-
 # The console window shows the result on standard output and the transcript in UTF-16,
 # whatever its code page: under code page 850 a plain result (/T, UTF-8) keeps its
 # umlauts, the designed one shows them from each encoding it is written in (UTF-8 and
@@ -291,10 +292,32 @@ check "wide: the transcript shows the name as given" \
   "grep -Eq '^Speichere Outdatei \"Ω2\.out\"\.\.\.OK\. *$' <<<\"\$screen\" &&
    grep -Eq '^Outdatei: \"Ω2\.out\" *$' <<<\"\$screen\""
 
+# CON as Outdatei, in its spellings, under code page 850: the console window shows the
+# result as it shows one on "-", the characters without a byte-order mark (a file would
+# get the bytes, which the console would show as K├ñse, or garbled UTF-16), on a row of its
+# own below the save line and followed by its "OK.", and no file is made.
+tmux -L "$socket" kill-server 2>/dev/null
+socket="$base-con"
+runs="$exe_dos kaese.txt CON & $exe_dos kaese16.txt con.txt"
+runs+=" & $exe_dos /T kaese.txt \\\\.\\CON & $exe_dos kaese1252.txt CON"
+tmux -L "$socket" new-session -d -x 100 -y 90 \
+  "cd '$work' && wine cmd /c 'chcp 850 >nul & $runs'; echo EXIT=\$?; sleep 600"
+check "con: the runs end with status 0" "wait_for '^EXIT=0 *$' 60"
+check "con: the designed results show their umlauts without their marks" \
+  "[[ \$(grep -Ec '^Käse {5}Kesä *$' <<<\"\$screen\") == 3 ]] && ! grep -Eq '∩╗┐|■|├' <<<\"\$screen\""
+check "con: the plain result keeps its umlauts" \
+  "[[ \$(grep -Ec '^Käse {4}Kesä *$' <<<\"\$screen\") == 1 ]]"
+check "con: each result on rows of its own between the save line and its OK." \
+  "[[ \$(grep -Ec '^Speichere Outdatei .*\.\.\. *$' <<<\"\$screen\") == 4 ]] &&
+   [[ \$(grep -A1 -E '^Speichere Outdatei .*\.\.\. *$' <<<\"\$screen\" | grep -Ec '^Käse {4,5}Kesä *$') == 4 ]] &&
+   [[ \$(grep -Ec '^OK\. *$' <<<\"\$screen\") == 4 ]]"
+check "con: no file is made" "[[ -z \"\$(cd '$work' && ls -A | grep -i '^con')\" ]]"
+
 # A reason on the console keeps its umlauts: a read-only Outdatei is refused, and the line
 # on standard error, which the console shows in its own code page, reads as written.
 tmux -L "$socket" kill-server 2>/dev/null
 socket="$base-reason"
+printf 'Rabe\r\nReba\r\n' >"$work/zwei.txt"
 printf 'alt\r\n' >"$work/geschuetzt.out"
 chmod a-w "$work/geschuetzt.out"  # wine shows a file without write permission as read-only
 tmux -L "$socket" new-session -d -x 100 -y 30 \

@@ -56,6 +56,20 @@ man_sections="$(sed -n 's/^\.SH //p' "$root/docs/lautdreher.1" | tr -d '"' |
   sed 's/\\(:U/Ü/g; s/\\(:A/Ä/g' | tr '\n' ' ')"
 [[ "$handbook_sections" == "$man_sections" ]] ||
   fail "HANDBUCH.txt sections: $handbook_sections (manual page: $man_sections)"
+# The Windows rendering: the files and the first example are Windows', the quoting of /?
+# for a shell is left out, and the shell examples that follow are marked as Linux's.
+if grep -q '/usr/share/doc' <<<"$handbook"; then fail "HANDBUCH.txt names /usr/share/doc"; fi
+if grep -q 'Suchmuster' <<<"$handbook"; then fail "HANDBUCH.txt tells to quote /? for a shell"; fi
+grep -q '^ *C:\\Lautdreher>lautdreher beispiel\.txt beispiel\.out$' <<<"$handbook" &&
+  grep -q '^ *lautdreher\.exe V1\.0 (GNU Windows)$' <<<"$handbook" ||
+  fail "HANDBUCH.txt lacks the example run on Windows"
+# Every shell prompt ("$ ") of the examples comes after the sentence that marks them.
+awk '/^BEISPIELE/ { in_examples = 1 } /^AUTOREN/ { in_examples = 0 }
+     { gsub(/ +/, " ") }
+     in_examples && /Die folgenden Beispiele sind für die Shell unter Linux/ { marked = 1 }
+     in_examples && /^ ?\$ / && !marked { unmarked = 1 }
+     END { exit unmarked }' <<<"$handbook" ||
+  fail "HANDBUCH.txt: a shell example before the mark that says it is Linux's"
 grep -q 'HANDBUCH\.txt' "$work/LIESMICH.txt" || fail "LIESMICH.txt does not name HANDBUCH.txt"
 if grep -q 'unter Linux)' "$work/LIESMICH.txt"; then fail "LIESMICH.txt points to Linux"; fi
 cmp -s <(tail -c +4 "$work/beispiel.txt") "$root/data/beispiel.txt" ||

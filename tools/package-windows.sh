@@ -25,10 +25,11 @@ bom=$'\357\273\277'
 crlf() { sed 's/\r*$/\r/'; }
 { printf '%s' "$bom"; crlf <"$root/packaging/LIESMICH.txt"; } >"$staging/LIESMICH.txt"
 # The manual page as plain text at 78 columns: no bold, underline or overstrike, one page
-# without page breaks.
+# without page breaks. The register windows selects the page's Windows passages (files,
+# the first example) in place of the Linux ones and marks the shell examples as Linux's.
 {
   printf '%s' "$bom"
-  LC_ALL=C.UTF-8 groff -man -Tutf8 -rLL=78n -P -cbou "$root/docs/lautdreher.1" | crlf
+  LC_ALL=C.UTF-8 groff -man -Tutf8 -rLL=78n -rwindows=1 -P -cbou "$root/docs/lautdreher.1" | crlf
 } >"$staging/HANDBUCH.txt"
 crlf <"$root/LICENSE" >"$staging/LICENSE.txt"
 { printf '%s' "$bom"; crlf <"$root/data/beispiel.txt"; } >"$staging/beispiel.txt"

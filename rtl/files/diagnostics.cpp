@@ -16,7 +16,7 @@ void WriteDiagnostic(TextView message) {
   } catch (const std::exception&) {
     return;  // no converter for the code page: nothing sensible to write
   }
-  bytes += '\n';
+  bytes += DiagnosticLineEnd();
   // Console lines still in the buffer come first where both streams reach one place (the
   // console on standard error while the result goes to standard output, or 2>&1). A
   // failing standard output shows again at the console's next write.

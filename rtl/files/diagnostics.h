@@ -3,14 +3,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "rtl/text/text.h"
 
 namespace rtl {
 
-// Writes "lautdreher: " + message and a line end to standard error, in the process code
-// page. A failing standard error is ignored: the message is an addition to what the
-// console already said, never a reason to end the run.
+// Writes "lautdreher: " + message and a line end (LF on POSIX, CR LF on Windows like the
+// transcript) to standard error, in the process code page. A failing standard error is
+// ignored: the message is an addition to what the console already said, never a reason
+// to end the run.
 void WriteDiagnostic(TextView message);
 
 // Repeats a refusal that the console has shown on standard error, like WriteDiagnostic,
@@ -18,6 +20,9 @@ void WriteDiagnostic(TextView message);
 // error is where the console writes anyway (the same file or the same terminal: `>log
 // 2>&1`, a plain terminal run, a result on standard output), where it stands once.
 void RepeatOnStandardError(TextView message);
+
+// Platform part: the line end of a diagnostic.
+std::string_view DiagnosticLineEnd();
 
 // Platform part: writes the bytes to standard error, ignoring failures.
 void WriteStderrBytes(const std::string& bytes);

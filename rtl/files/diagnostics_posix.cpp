@@ -6,6 +6,8 @@
 
 namespace rtl {
 
+std::string_view DiagnosticLineEnd() { return "\n"; }
+
 void WriteStderrBytes(const std::string& bytes) { (void)WriteDescriptor(STDERR_FILENO, bytes); }
 
 bool StandardErrorShowsConsole() {

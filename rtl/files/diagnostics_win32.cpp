@@ -8,6 +8,10 @@
 
 namespace rtl {
 
+// The console's transcript and the runtime error report end their lines so, and a
+// Windows tool reading standard error expects it.
+std::string_view DiagnosticLineEnd() { return "\r\n"; }
+
 void WriteStderrBytes(const std::string& bytes) {
   const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   if (err == nullptr || err == INVALID_HANDLE_VALUE) return;

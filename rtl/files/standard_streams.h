@@ -40,4 +40,11 @@ std::string ReadStandardInput();
 // byte-order mark they begin with, since it shows bytes in its own code page.
 void WriteResultStream(std::string_view bytes, TextEncoding encoding);
 
+// When `file_name` leads to the console device (CON, con.txt, \\.\CON on Windows) and the
+// process has a console window, writes the result's bytes there as WriteResultStream gives
+// them to one (the text without its byte-order mark, starting on a row of its own) and
+// gives true. Gives false, having written nothing, for any other name and on POSIX, where
+// the name is a file's. Raises EInOutError when writing to the console fails.
+bool WriteResultToConsoleDevice(TextView file_name, std::string_view bytes, TextEncoding encoding);
+
 }  // namespace rtl

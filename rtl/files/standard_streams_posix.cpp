@@ -78,4 +78,9 @@ void WriteResultStream(std::string_view bytes, TextEncoding /*encoding*/) {
   if (error != 0) throw EInOutError(IoFailureOf(error), SystemErrorText(error));
 }
 
+bool WriteResultToConsoleDevice(TextView /*file_name*/, std::string_view /*bytes*/,
+                                TextEncoding /*encoding*/) {
+  return false;
+}
+
 }  // namespace rtl

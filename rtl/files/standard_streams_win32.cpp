@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "rtl/files/file_io_win32.h"
+#include "rtl/files/file_system_win32.h"
 #include "rtl/files/standard_streams.h"
 #include "rtl/files/stdout_writer.h"
 #include "rtl/text/exceptions.h"
@@ -74,6 +75,19 @@ Text ConsoleText(std::string_view bytes, TextEncoding encoding) {
     bytes.remove_prefix(kUtf8Mark.size());
   }
   return DecodeAnsi(bytes);
+}
+
+// True for the full path of the console device: \\.\CON in any case, which the system also
+// gives for CON: and, where it maps reserved names with an extension, for con.txt.
+bool IsConsoleDevice(TextView device_path) {
+  const size_t separator = device_path.find_last_of(u'\\');
+  const TextView last = device_path.substr(separator == TextView::npos ? 0 : separator + 1);
+  constexpr TextView kCon = u"CON";
+  if (last.size() != kCon.size()) return false;
+  for (size_t k = 0; k < kCon.size(); ++k) {
+    if ((last[k] & ~char16_t{0x20}) != kCon[k]) return false;
+  }
+  return true;
 }
 
 bool NamesHandle(TextView name, HANDLE stream) {
@@ -174,6 +188,36 @@ void WriteResultStream(std::string_view bytes, TextEncoding encoding) {
     if (MeansReaderGone(IoFailureOf(static_cast<int>(code)))) ReaderOfStandardOutputGone();
     throw SystemIoError(code);
   }
+}
+
+// Deliberately not the bytes a file would get: the console device shows the result as a
+// console window shows it on "-". Its raw bytes would show in the console's code page
+// (an umlaut as two other characters under 850, the mark in front, UTF-16 as garbage).
+bool WriteResultToConsoleDevice(TextView file_name, std::string_view bytes, TextEncoding encoding) {
+  if (!IsConsoleDevice(DevicePathOf(file_name))) return false;
+  // CON opened for writing is the console's active screen buffer; as CONOUT$, with read
+  // access as well, its mode and cursor can be asked. Without a console the name is
+  // written as any device is.
+  const HANDLE console =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (console == INVALID_HANDLE_VALUE) return false;
+  struct Closer {
+    HANDLE handle;
+    ~Closer() { CloseHandle(handle); }
+  } closer{console};
+  DWORD mode = 0;
+  if (!GetConsoleMode(console, &mode)) return false;
+  Text text = ConsoleText(bytes, encoding);
+  if (text.empty()) return true;
+  // Behind the save line, or whatever else left the cursor inside a row, the result starts
+  // on a row of its own, as it does on standard output.
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleScreenBufferInfo(console, &info) && info.dwCursorPosition.X > 0) {
+    text.insert(0, u"\r\n");
+  }
+  if (!WriteConsoleText(console, text)) throw LastIoError();
+  return true;
 }
 
 }  // namespace rtl
