@@ -10,11 +10,25 @@
 #include "lib/status_line.h"
 #include "lib/terminal.h"
 #include "lib/terminal_win32.h"
+#include "rtl/text/exceptions.h"
 
 namespace qv {
 
 // A line left open by an error (or whose start failed) gets the console's wrapping back.
-StatusLine::~StatusLine() { terminal::SetWrapAtLineEnd(true); }
+// The turning mark goes first, so that the line reads as in redirected output and what
+// follows (the error) stands behind the figure.
+StatusLine::~StatusLine() {
+  if (open_ && !mark_.empty() && !ConsoleMissing()) {
+    try {
+      SetCursor(static_cast<int16_t>(column_ + static_cast<int32_t>(figure_.size())),
+                static_cast<int16_t>(row_));
+      ClearToLineEnd();
+    } catch (const rtl::Exception&) {
+      // Reported by whoever writes next.
+    }
+  }
+  terminal::SetWrapAtLineEnd(true);
+}
 
 void StatusLine::Begin(rtl::TextView text, rtl::TextView first_figure) {
   terminal::SetWrapAtLineEnd(false);
@@ -34,6 +48,7 @@ void StatusLine::Working() {
 }
 
 void StatusLine::Show(rtl::TextView figure) {
+  mark_.clear();  // the figure covers it
   SetCursor(static_cast<int16_t>(column_), static_cast<int16_t>(row_));
   WriteText(figure);
 }

@@ -307,6 +307,33 @@ TEST_F(KonsoleWin32, TheClosingWordStandsWholeBehindTheTextOrOnTheNextRow) {
   }
 }
 
+// A line left open by an error while its mark turns (memory runs out while the search
+// prepares): the mark goes, so that the error follows the figure as in redirected output.
+TEST_F(KonsoleWin32, ALineLeftOpenLosesItsTurningMark) {
+  const SHORT width = Info().dwSize.X;
+  DWORD blanked = 0;
+  FillConsoleOutputCharacterW(buffer_, L' ', static_cast<DWORD>(width) * 4, COORD{0, 0}, &blanked);
+  SetCursor(1, 2);
+  {
+    StatusLine line;
+    line.Begin(u"Suche W\u00F6rter...", u"0,00%");
+    Sleep(300);  // the mark turns at most four times a second
+    line.Working();
+    std::wstring cells(22, L'?');
+    DWORD done = 0;
+    ReadConsoleOutputCharacterW(buffer_, cells.data(), 22, COORD{0, 1}, &done);
+    ASSERT_EQ(L"Suche W\u00F6rter...0,00% ", cells.substr(0, 21)) << "no mark was drawn";
+    ASSERT_NE(L' ', cells[21]) << "no mark was drawn";
+  }
+  std::wstring cells(static_cast<size_t>(width), L'?');
+  DWORD done = 0;
+  ReadConsoleOutputCharacterW(buffer_, cells.data(), static_cast<DWORD>(width), COORD{0, 1}, &done);
+  EXPECT_EQ(L"Suche W\u00F6rter...0,00%" + std::wstring(static_cast<size_t>(width) - 20, L' '),
+            cells);
+  EXPECT_EQ(21, CursorColumn());  // what follows stands behind the figure
+  EXPECT_TRUE(Wraps());
+}
+
 TEST_F(KonsoleWin32, ModesAsFoundComeBackAtShutdown) {
   // Found without wrapping: the status line leaves it so.
   const DWORD found_output = OutputMode();
