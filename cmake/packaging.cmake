@@ -59,6 +59,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The dependencies come from the binary (dpkg-shlibdeps): the ICU library package it was
 # linked against, the C and C++ run-time libraries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The German word list that the manual page's and the README's examples run on.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS wngerman)
 # The synopsis in English and German, then the long description in both.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "word pairs with swapped vowels - Wortpaare mit vertauschten Vokalen

@@ -3,8 +3,8 @@
 # with status 2 and one line that names the package and the command that installs it,
 # without calling apt. A stand-in dpkg-query reports every package installed but tmux
 # and the Windows cross-compiler; a stand-in apt-get records any call. The Debian package
-# (--package) needs neither, the Windows zip (--zip) the cross-compiler. As root the
-# script runs as nobody (setpriv).
+# (--package) needs neither, the Windows zip (--zip) the cross-compiler, the Release build's
+# tests (--quick) tmux alone. As root the script runs as nobody (setpriv).
 set -u
 script="$1"
 work=$(mktemp -d)
@@ -30,12 +30,13 @@ if [ "$(id -u)" = 0 ]; then
   command -v setpriv >/dev/null || { echo "needs setpriv to run as another user"; exit 77; }
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
-for option in "" --test --package --zip; do
+for option in "" --test --quick --package --zip; do
   output=$(cd "$work" && "${as_user[@]}" env PATH="$work/bin:$PATH" bash "$work/install-deps.sh" $option 2>&1)
   status=$?
   case "$option" in
     --test) missing="tmux g++-mingw-w64-x86-64-posix" ;;
     --zip) missing="g++-mingw-w64-x86-64-posix" ;;
+    --quick) missing="tmux" ;;
     *) missing="" ;;  # the build and the Debian package need neither
   esac
   if [ -z "$missing" ]; then

@@ -68,6 +68,8 @@ icu_package="$(dpkg -S "*/$(basename "$icu_library")" | cut -d: -f1 | sed -n 1p)
 grep -Eq "(^|, )${icu_package} \(" <<<"$(field Depends)" ||
   fail "Depends: $(field Depends) (expected ${icu_package})"
 grep -q '^ Deutsch: ' <<<"$(field Description)" || fail "no German description"
+# The examples' German word list, /usr/share/dict/ngerman.
+[[ "$(field Suggests)" == wngerman ]] || fail "Suggests: $(field Suggests) (expected wngerman)"
 
 echo "== lintian"
 lintian_out="$(lintian --fail-on error "$deb" 2>&1)" || fail "lintian reports errors"

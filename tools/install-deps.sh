@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building needs; with --package also what building the
 # Debian package needs (tools/package.sh), with --zip what building the Windows zip needs
-# (tools/package-windows.sh), with --test everything the tests need (the package and zip
-# checks included). Asks apt only for what is missing. Installing needs root; run
-# by another user with something missing, it ends with status 2 and one line naming it.
+# (tools/package-windows.sh), with --quick what the Release build's tests need (tools/test.sh
+# --quick), with --test everything the tests need (the package and zip checks included).
+# Asks apt only for what is missing. Installing needs root; run by another user with
+# something missing, it ends with status 2 and one line naming it.
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libicu-dev)
-if [[ "${1:-}" == "--test" ]]; then
+if [[ "${1:-}" == "--test" || "${1:-}" == "--quick" ]]; then
   packages+=(libgtest-dev tmux locales)
   # `script` (a pseudo-terminal that answers late in tests/console_test.sh); essential, so
   # normally there already.
@@ -17,6 +18,8 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(strace acl)
   # The save's tests on a real ext2 image and in an append-only folder: mkfs.ext2, chattr.
   packages+=(e2fsprogs)
+fi
+if [[ "${1:-}" == "--test" ]]; then
   # The Windows build (tools/test-windows.sh): mingw-w64 with POSIX threads, GoogleTest's
   # sources, wine to run the .exe.
   packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine wine64)
@@ -58,7 +61,7 @@ if ((${#missing[@]})); then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-if [[ "${1:-}" == "--test" ]]; then
+if [[ "${1:-}" == "--test" || "${1:-}" == "--quick" ]]; then
   # Locales some tests run under: a German UTF-8 one and a German single-byte one.
   wanted=("de_DE.UTF-8 UTF-8" "de_DE ISO-8859-1")
   regenerate=0
@@ -72,7 +75,7 @@ if [[ "${1:-}" == "--test" ]]; then
     ! locale -a 2>/dev/null | grep -qx 'de_DE'; then
     if ((EUID != 0)); then
       echo "install-deps: missing locales: de_DE.UTF-8 and de_DE (ISO-8859-1); generate" \
-        "them as root with: bash tools/install-deps.sh --test" >&2
+        "them as root with: bash tools/install-deps.sh $1" >&2
       exit 2
     fi
     locale-gen >/dev/null

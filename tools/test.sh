@@ -3,14 +3,40 @@
 # the Release build, then the Debian package and the manual page (tools/check-package.sh),
 # then a second build under AddressSanitizer and UndefinedBehaviorSanitizer that runs the
 # same tests plus the saved fuzz corpus, and the threaded sort under ThreadSanitizer. Any
-# sanitizer finding fails the run.
+# sanitizer finding fails the run. Last, the Windows build's tests under wine.
+#
+# --quick, for the edit-and-test loop: the first step alone, the Release build in build/
+# and its tests, with only what they need installed (no wine, no mingw-w64).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$root/tools/install-deps.sh" --test
+quick=0
+if [[ "${1:-}" == "--quick" ]]; then
+  quick=1
+elif (($#)); then
+  echo "usage: tools/test.sh [--quick]" >&2
+  exit 2
+fi
+
+# ctest lists the tests that did not run by name; the reason of each follows.
+run_tests() {  # BUILD_FOLDER
+  local status=0
+  ctest --test-dir "$1" --output-on-failure -j2 --output-junit "$1/Testing/junit.xml" ||
+    status=$?
+  awk -f "$root/tools/not-run.awk" "$1/Testing/junit.xml"
+  return "$status"
+}
+
+if ((quick)); then
+  bash "$root/tools/install-deps.sh" --quick
+else
+  bash "$root/tools/install-deps.sh" --test
+fi
 
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DLAUTDREHER_TESTS=ON >/dev/null
 cmake --build "$root/build" -j2
-ctest --test-dir "$root/build" --output-on-failure -j2
+run_tests "$root/build"
+if ((quick)); then exit 0; fi
+
 # The Debian package (built in build-package) and the manual page.
 bash "$root/tools/check-package.sh" "$root/build"
 
@@ -21,7 +47,7 @@ cmake --build "$root/build-asan" -j2
 # settings on to the binary under test and fails the test on any sanitizer report.
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir "$root/build-asan" --output-on-failure -j2
+run_tests "$root/build-asan"
 
 # The sort, key and index code on several threads under ThreadSanitizer (about a minute).
 bash "$root/tools/tsan.sh"
