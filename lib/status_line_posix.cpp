@@ -53,8 +53,10 @@ StatusLine::~StatusLine() {
         WriteText(terminal::ToColumn(mark_column) + terminal::LineClear());
       } else {
         // Written over with blanks; the cursor stays behind them.
-        WriteText(u"\r" + ClipToWindow(text_ + figure_, start_, width_) +
-                  rtl::Text(static_cast<size_t>(start_ + drawn_ - mark_column), u' '));
+        rtl::Text line = u"\r";
+        line += ClipToWindow(text_ + figure_, start_, width_);
+        line.append(static_cast<size_t>(start_ + drawn_ - mark_column), u' ');
+        WriteText(line);
       }
     } catch (const rtl::Exception&) {
       // Reported by whoever writes next.
