@@ -26,6 +26,15 @@ run_tests() {  # BUILD_FOLDER
   return "$status"
 }
 
+# Builds the folder; a compiler warning fails the run (the build is kept warning-free).
+build() {  # BUILD_FOLDER
+  cmake --build "$1" -j2 2>&1 | tee "$1/build.log"
+  if grep -q 'warning:' "$1/build.log"; then
+    echo "test.sh: the build of $1 has compiler warnings (above)" >&2
+    return 1
+  fi
+}
+
 if ((quick)); then
   bash "$root/tools/install-deps.sh" --quick
 else
@@ -33,7 +42,7 @@ else
 fi
 
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DLAUTDREHER_TESTS=ON >/dev/null
-cmake --build "$root/build" -j2
+build "$root/build"
 run_tests "$root/build"
 if ((quick)); then exit 0; fi
 
@@ -42,7 +51,7 @@ bash "$root/tools/check-package.sh" "$root/build"
 
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAUTDREHER_TESTS=ON \
   -DLAUTDREHER_SANITIZE=ON -DLAUTDREHER_FUZZ=replay >/dev/null
-cmake --build "$root/build-asan" -j2
+build "$root/build-asan"
 # halt_on_error/abort: a finding ends the process at once; the e2e harness passes these
 # settings on to the binary under test and fails the test on any sanitizer report.
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1"
