@@ -45,10 +45,10 @@ class FinishingNotice final : public rtl::InPlaceSignalNotice {
       }
     }
     try {
-      rtl::WriteDiagnosticBelowConsole(Format(
-          u"Die Outdatei \"%s\" ist vollst\u00E4ndig gespeichert; der Lauf wurde danach "
-          u"abgebrochen.",
-          {output_file_name_}));
+      rtl::WriteDiagnosticBelowConsole(
+          Format(u"Die Outdatei \"%s\" ist vollst\u00E4ndig gespeichert; der Lauf wurde danach "
+                 u"abgebrochen.",
+                 {output_file_name_}));
     } catch (...) {
     }
   }

@@ -77,7 +77,8 @@ void Step(const std::string& step) {
   } else if (name == "working") {
     qv::StatusLine line;
     line.Begin(u"Suche W\u00F6rter...", u"0,00%");
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::stoul(value));
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::stoul(value));
     while (std::chrono::steady_clock::now() < until) {
       line.Working();
       ::usleep(1000);

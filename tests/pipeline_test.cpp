@@ -171,9 +171,9 @@ TEST(Pipeline, ResultSharingOneFileOrPipeWithTheConsole) {
   for (const auto& c : cases) {
     TempDir dir;
     dir.Write("w.txt", kList);
-    const std::string command = "cd " + e2e::ShellQuote(dir.path()) +
-                                " && LC_ALL=C.UTF-8 " + e2e::ShellQuote(e2e::BinaryPath()) + " " +
-                                c.switches + "w.txt - " + c.redirection;
+    const std::string command = "cd " + e2e::ShellQuote(dir.path()) + " && LC_ALL=C.UTF-8 " +
+                                e2e::ShellQuote(e2e::BinaryPath()) + " " + c.switches + "w.txt - " +
+                                c.redirection;
     ASSERT_EQ(0, std::system(command.c_str())) << c.label;
     EXPECT_EQ(before_the_result + c.result + after_the_result, AfterBanner(dir.Read("shared.txt")))
         << c.label;

@@ -186,8 +186,7 @@ TEST(AtomicSave, FullDiskKeepsTheEarlierResult) {
   const std::string disk = dir.File("disk");
   ASSERT_EQ(0, ::mkdir(disk.c_str(), 0755));
   if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
-    GTEST_SKIP() << "needs to mount a tmpfs (root with CAP_SYS_ADMIN): "
-                 << std::strerror(errno);
+    GTEST_SKIP() << "needs to mount a tmpfs (root with CAP_SYS_ADMIN): " << std::strerror(errno);
   }
   struct Unmount {
     std::string path;

@@ -524,8 +524,7 @@ bool MakeRoom(int fd, off_t old_size, std::string_view bytes, InPlaceWatch* watc
 // overwrite itself needs new blocks (copy-on-write file systems), a full disk can still
 // fail it half-way. With `watch`, a terminating signal that comes before the old content
 // is first written over cuts the file back to its old size and raises.
-void WriteInPlace(int fd, const struct stat& info, std::string_view bytes,
-                  InPlaceWatch* watch) {
+void WriteInPlace(int fd, const struct stat& info, std::string_view bytes, InPlaceWatch* watch) {
   std::string_view head = bytes;
   if (S_ISREG(info.st_mode)) {
     struct rlimit limit {};
@@ -540,7 +539,8 @@ void WriteInPlace(int fd, const struct stat& info, std::string_view bytes,
       FailWritingAndCutBack(fd, info.st_size, EINTR);
     }
   }
-  const int error = watch != nullptr ? WriteDescriptor(fd, head, *watch) : WriteDescriptor(fd, head);
+  const int error =
+      watch != nullptr ? WriteDescriptor(fd, head, *watch) : WriteDescriptor(fd, head);
   if (error != 0) FailWriting(error);
   if (S_ISREG(info.st_mode) && info.st_size > static_cast<off_t>(bytes.size()) &&
       ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {

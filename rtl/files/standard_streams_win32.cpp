@@ -132,9 +132,8 @@ bool ResultStreamSharesStandardError() {
   }
   FileIdentity result;
   FileIdentity err;
-  return Identity(out, result) && Identity(error, err) &&
-         result.volume == err.volume && result.id_low == err.id_low &&
-         result.id_high == err.id_high;
+  return Identity(out, result) && Identity(error, err) && result.volume == err.volume &&
+         result.id_low == err.id_low && result.id_high == err.id_high;
 }
 
 void DivertConsoleToStandardError() {
