@@ -115,14 +115,14 @@ class StopOnSignal final : public WriteWatch {
 
 int WriteDescriptor(int fd, std::string_view bytes, const signals::BlockTerminating* watched) {
   StopOnSignal watch(watched);
-  return WriteDescriptor(fd, bytes, watch);
+  return WriteDescriptor(fd, bytes, &watch);
 }
 
-int WriteDescriptor(int fd, std::string_view bytes, WriteWatch& watch) {
+int WriteDescriptor(int fd, std::string_view bytes, WriteWatch* watch) {
   constexpr size_t kBlock = size_t{1} << 20;
   size_t done = 0;
   while (done < bytes.size()) {
-    if (watch.StopBeforePiece()) return EINTR;
+    if (watch != nullptr && watch->StopBeforePiece()) return EINTR;
     const size_t size = std::min(kBlock, bytes.size() - done);
     const ssize_t n = ::write(fd, bytes.data() + done, size);
     if (n < 0) {

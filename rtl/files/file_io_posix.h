@@ -47,9 +47,9 @@ class WriteWatch {
 // Writes every byte; gives 0 or the errno of the failure. A descriptor that was handed
 // over non-blocking is waited for. With `watched`, it looks between blocks whether one of
 // the signals that guard blocks has come, and gives EINTR then, so that the caller can
-// clean up before the signal takes effect; with `watch`, it asks the watch instead.
+// clean up before the signal takes effect; with a `watch`, it asks the watch instead.
 int WriteDescriptor(int fd, std::string_view bytes,
                     const signals::BlockTerminating* watched = nullptr);
-int WriteDescriptor(int fd, std::string_view bytes, WriteWatch& watch);
+int WriteDescriptor(int fd, std::string_view bytes, WriteWatch* watch);
 
 }  // namespace rtl

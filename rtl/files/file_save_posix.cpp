@@ -508,10 +508,8 @@ bool MakeRoom(int fd, off_t old_size, std::string_view bytes, InPlaceWatch* watc
     FailWritingAndCutBack(fd, old_size, error);
   }
   int written = ::lseek(fd, old_size, SEEK_SET) < 0 ? errno : 0;
-  if (written == 0) {
-    const std::string_view beyond = bytes.substr(static_cast<size_t>(old_size));
-    written = watch != nullptr ? WriteDescriptor(fd, beyond, *watch) : WriteDescriptor(fd, beyond);
-  }
+  if (written == 0)
+    written = WriteDescriptor(fd, bytes.substr(static_cast<size_t>(old_size)), watch);
   if (written == 0 && ::fsync(fd) != 0) written = errno;
   if (written != 0) FailWritingAndCutBack(fd, old_size, written);
   if (::lseek(fd, 0, SEEK_SET) < 0) FailWriting(errno);
@@ -539,8 +537,7 @@ void WriteInPlace(int fd, const struct stat& info, std::string_view bytes, InPla
       FailWritingAndCutBack(fd, info.st_size, EINTR);
     }
   }
-  const int error =
-      watch != nullptr ? WriteDescriptor(fd, head, *watch) : WriteDescriptor(fd, head);
+  const int error = WriteDescriptor(fd, head, watch);
   if (error != 0) FailWriting(error);
   if (S_ISREG(info.st_mode) && info.st_size > static_cast<off_t>(bytes.size()) &&
       ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {

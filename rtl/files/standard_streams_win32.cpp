@@ -80,14 +80,8 @@ Text ConsoleText(std::string_view bytes, TextEncoding encoding) {
 // True for the full path of the console device: \\.\CON in any case, which the system also
 // gives for CON: and, where it maps reserved names with an extension, for con.txt.
 bool IsConsoleDevice(TextView device_path) {
-  const size_t separator = device_path.find_last_of(u'\\');
-  const TextView last = device_path.substr(separator == TextView::npos ? 0 : separator + 1);
-  constexpr TextView kCon = u"CON";
-  if (last.size() != kCon.size()) return false;
-  for (size_t k = 0; k < kCon.size(); ++k) {
-    if ((last[k] & ~char16_t{0x20}) != kCon[k]) return false;
-  }
-  return true;
+  const size_t separator = device_path.find_last_of(u'\\');  // npos + 1: the whole path
+  return OrdinalCompare(device_path.substr(separator + 1), u"CON") == 0;
 }
 
 bool NamesHandle(TextView name, HANDLE stream) {
